@@ -1,0 +1,317 @@
+// The native peers of the standard controls under the offscreen platform: state pushed into
+// the Qt widgets, the widgets' user signals and keys coming back once, and a window holding
+// every standard control grabbed into an image.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "platform/qt/qt_window_peer.h"
+#include "platform/rtl/format_settings.h"
+#include "platform/ui/date_time_picker.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/mask_edit.h"
+#include "platform/ui/spin_edit.h"
+#include "platform/ui/std_buttons.h"
+
+namespace {
+
+template <class W>
+W* NativeOf(TWinControl& control) {
+  W* w = QtPeer(control)->Widget()->findChild<W*>();
+  EXPECT_NE(w, nullptr);
+  return w;
+}
+
+void Press(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, key, m, text);
+  QApplication::sendEvent(w, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, m, text);
+  QApplication::sendEvent(w, &up);
+}
+
+class QtStandardPeers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    form.SetBounds(0, 0, 560, 330);
+    form.HandleNeeded();
+    QtPeer(form)->Widget()->show();
+  }
+  // Gives the focus to the control's widget, as a click would.
+  static void Focus(TWinControl& c) {
+    c.SetFocus();
+    QApplication::processEvents();
+  }
+  TCustomControl form{nullptr};
+};
+
+TEST_F(QtStandardPeers, EditShowsItsTextAndTypingComesBackOnce) {
+  TEdit edit(nullptr);
+  edit.SetParent(&form);
+  edit.SetBounds(10, 10, 150, 24);
+  int changes = 0;
+  edit.OnChange = [&](TObject*) { ++changes; };
+  edit.SetText("añb");
+  QLineEdit* line = NativeOf<QLineEdit>(edit);
+  EXPECT_EQ(line->text(), QString::fromUtf8("añb"));
+  EXPECT_EQ(changes, 1);
+  Focus(edit);
+  EXPECT_EQ(line->selectedText(), QString::fromUtf8("añb"));  // AutoSelect on entering
+  edit.SetSelStart(3);  // after ñ: byte 3 is character 2
+  EXPECT_EQ(line->cursorPosition(), 2);
+  Press(line, Qt::Key_X, "x");
+  EXPECT_EQ(edit.Text(), "añxb");
+  EXPECT_EQ(line->text(), QString::fromUtf8("añxb"));
+  EXPECT_EQ(changes, 2);
+  // The widget's own selection (a mouse drag) comes back in bytes.
+  line->setSelection(1, 2);
+  EXPECT_EQ(edit.SelStart(), 1);
+  EXPECT_EQ(edit.SelText(), "ñx");
+  Press(line, Qt::Key_Backspace, "\b");
+  EXPECT_EQ(edit.Text(), "ab");
+  EXPECT_EQ(line->text(), "ab");
+  EXPECT_EQ(changes, 3);
+  edit.SetPasswordChar('*');
+  EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+  TRect r = Rect(20, 0, 120, 24);
+  edit.Perform(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(line->textMargins().left(), 20);
+}
+
+TEST_F(QtStandardPeers, MaskEditFiltersKeysBeforeTheWidget) {
+  TMaskEdit edit(nullptr);
+  edit.SetParent(&form);
+  edit.SetBounds(10, 40, 150, 24);
+  edit.SetEditMask("!9090/90/00;1;_");
+  QLineEdit* line = NativeOf<QLineEdit>(edit);
+  EXPECT_EQ(line->text(), "____/__/__");
+  Focus(edit);
+  edit.SetSelStart(0);
+  Press(line, Qt::Key_A, "a");
+  Press(line, Qt::Key_2, "2");
+  EXPECT_EQ(line->text(), "2___/__/__");
+  EXPECT_EQ(edit.Text(), "2   /  /  ");
+}
+
+TEST_F(QtStandardPeers, MemoConvertsLineEndsAndOffsets) {
+  TMemo memo(nullptr);
+  memo.SetParent(&form);
+  memo.SetBounds(10, 70, 200, 80);
+  memo.SetText("añ\r\nb");
+  auto* text = NativeOf<QPlainTextEdit>(memo);
+  EXPECT_EQ(text->toPlainText(), QString::fromUtf8("añ\nb"));
+  memo.SetSelStart(5);  // before b: bytes a ñ CR LF
+  EXPECT_EQ(text->textCursor().position(), 3);
+  Focus(memo);
+  Press(text, Qt::Key_Return, "\r");
+  EXPECT_EQ(memo.Text(), "añ\r\n\r\nb");
+  EXPECT_EQ(text->toPlainText(), QString::fromUtf8("añ\n\nb"));
+  memo.SetWordWrap(false);
+  EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+TEST_F(QtStandardPeers, ButtonsReportClicksOnce) {
+  TCheckBox box(nullptr);
+  box.SetParent(&form);
+  box.SetCaption("Uses product");
+  int clicks = 0;
+  box.OnClick = [&](TObject*) { ++clicks; };
+  auto* check = NativeOf<QCheckBox>(box);
+  EXPECT_EQ(check->text(), "Uses product");
+  check->click();
+  EXPECT_TRUE(box.Checked());
+  EXPECT_EQ(check->checkState(), Qt::Checked);
+  EXPECT_EQ(clicks, 1);
+  box.SetChecked(false);
+  EXPECT_EQ(check->checkState(), Qt::Unchecked);
+  EXPECT_EQ(clicks, 2);
+
+  TRadioButton add(nullptr), remove(nullptr);
+  add.SetParent(&form);
+  remove.SetParent(&form);
+  add.SetChecked(true);
+  auto* removeRadio = NativeOf<QRadioButton>(remove);
+  removeRadio->click();
+  EXPECT_TRUE(remove.Checked());
+  EXPECT_FALSE(NativeOf<QRadioButton>(add)->isChecked());
+  removeRadio->click();  // a click on the checked one leaves it checked
+  EXPECT_TRUE(removeRadio->isChecked());
+
+  TButton ok(nullptr);
+  ok.SetParent(&form);
+  ok.SetCaption("&OK");
+  int presses = 0;
+  ok.OnClick = [&](TObject*) { ++presses; };
+  auto* push = NativeOf<QPushButton>(ok);
+  push->click();
+  Focus(ok);
+  Press(push, Qt::Key_Space, " ");
+  EXPECT_EQ(presses, 2);
+}
+
+TEST_F(QtStandardPeers, ComboAndListChoicesAndOwnerDraw) {
+  TComboBox combo(nullptr);
+  combo.SetParent(&form);
+  combo.SetBounds(220, 10, 150, 24);
+  for (const char* s : {"Apple", "Apricot"}) combo.Items().Add(s);
+  std::vector<std::string> log;
+  combo.OnChange = [&](TObject*) { log.push_back("change " + combo.Text()); };
+  auto* box = NativeOf<QComboBox>(combo);
+  ASSERT_EQ(box->count(), 2);
+  emit box->activated(1);
+  EXPECT_EQ(combo.ItemIndex(), 1);
+  EXPECT_EQ(box->lineEdit()->text(), "Apricot");
+  combo.Perform(CB_SETDROPPEDWIDTH, 260);
+  EXPECT_EQ(box->view()->minimumWidth(), 260);
+  Focus(combo);
+  Press(box->lineEdit(), Qt::Key_S, "s");
+  EXPECT_EQ(log, (std::vector<std::string>{"change Apricot", "change Apricots"}));
+
+  TListBox list(nullptr);
+  list.SetParent(&form);
+  list.SetBounds(220, 40, 150, 80);
+  list.SetStyle(lbOwnerDrawFixed);
+  list.SetItemHeight(18);
+  for (const char* s : {"red", "plain"}) list.Items().Add(s);
+  std::vector<int> drawn;
+  list.OnDrawItem = [&](TWinControl*, int index, TRect r, TOwnerDrawState) {
+    drawn.push_back(index);
+    list.Canvas().Brush().SetColor(index == 0 ? clRed : clWhite);
+    list.Canvas().FillRect(r);
+  };
+  int clicks = 0;
+  list.OnClick = [&](TObject*) { ++clicks; };
+  auto* widget = NativeOf<QListWidget>(list);
+  widget->setCurrentRow(1);
+  EXPECT_EQ(list.ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+  list.SetItemIndex(0);
+  EXPECT_EQ(widget->currentRow(), 0);
+  EXPECT_EQ(clicks, 1);
+  QImage shot = QtPeer(form)->Widget()->grab().toImage();
+  EXPECT_FALSE(drawn.empty());
+  TRect first = list.ItemRect(0);
+  QColor c = shot.pixelColor(list.Left() + first.Left + 20, list.Top() + first.Top + first.Height() / 2);
+  EXPECT_GT(c.red(), 200);
+  EXPECT_LT(c.green(), 60);
+}
+
+TEST_F(QtStandardPeers, SpinAndPickerFollowTheirWidgets) {
+  TSpinEdit spin(nullptr);
+  spin.SetParent(&form);
+  spin.SetMinValue(0);
+  spin.SetMaxValue(10);
+  spin.SetValue(9);
+  int changes = 0;
+  spin.OnChange = [&](TObject*) { ++changes; };
+  auto* box = NativeOf<QSpinBox>(spin);
+  box->stepUp();
+  box->stepUp();
+  EXPECT_EQ(spin.Value(), 10);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(box->text(), "10");
+
+  TFormatSettingsScope scope;
+  FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+  TDateTimePicker picker(nullptr);
+  picker.SetParent(&form);
+  picker.SetDate(EncodeDate(2000, 5, 12));
+  int pickerChanges = 0;
+  picker.OnChange = [&](TObject*) { ++pickerChanges; };
+  auto* edit = NativeOf<QDateTimeEdit>(picker);
+  EXPECT_EQ(edit->displayFormat(), "dd/MM/yyyy");
+  EXPECT_EQ(edit->text(), "12/05/2000");
+  EXPECT_TRUE(edit->calendarPopup());
+  edit->setDate(QDate(2001, 2, 3));
+  EXPECT_EQ(picker.Date(), EncodeDate(2001, 2, 3));
+  EXPECT_EQ(pickerChanges, 1);
+}
+
+// Dark pixels (text, frames) inside a rectangle of the image.
+int DarkPixels(const QImage& image, const TRect& r) {
+  int n = 0;
+  for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, image.height()); ++y)
+    for (int x = std::max(r.Left, 0); x < std::min(r.Right, image.width()); ++x)
+      n += qGray(image.pixel(x, y)) < 100;
+  return n;
+}
+
+TEST_F(QtStandardPeers, EveryStandardControlShowsAtItsPlaceWithItsCaption) {
+  TFormatSettingsScope scope;
+  TEdit edit(nullptr);
+  TMaskEdit mask(nullptr);
+  TMemo memo(nullptr);
+  TListBox list(nullptr);
+  TComboBox combo(nullptr);
+  TCheckBox check(nullptr);
+  TRadioButton radio(nullptr);
+  TButton button(nullptr);
+  TSpinEdit spin(nullptr);
+  TDateTimePicker picker(nullptr);
+  TGroupBox group(nullptr);
+  TRadioGroup radios(nullptr);
+  struct Placed {
+    TWinControl* control;
+    TRect bounds;
+    const char* caption;
+  };
+  std::vector<Placed> placed = {
+      {&edit, Rect(10, 10, 170, 34), "Edit text"},
+      {&mask, Rect(10, 44, 170, 68), nullptr},
+      {&memo, Rect(10, 78, 170, 158), "Memo line"},
+      {&list, Rect(10, 168, 170, 248), nullptr},
+      {&combo, Rect(190, 10, 350, 34), "Combo"},
+      {&check, Rect(190, 44, 350, 64), "Check box"},
+      {&radio, Rect(190, 74, 350, 94), "Radio button"},
+      {&button, Rect(190, 104, 290, 134), "Button"},
+      {&spin, Rect(190, 144, 290, 168), nullptr},
+      {&picker, Rect(190, 178, 350, 202), nullptr},
+      {&group, Rect(370, 10, 550, 110), "Group box"},
+      {&radios, Rect(370, 120, 550, 240), "Radio group"},
+  };
+  for (const Placed& p : placed) {
+    p.control->SetParent(&form);
+    p.control->SetBounds(p.bounds.Left, p.bounds.Top, p.bounds.Width(), p.bounds.Height());
+    if (p.caption) p.control->SetCaption(p.caption);
+    p.control->HandleNeeded();
+  }
+  mask.SetEditMask("!9090/90/00;1;_");
+  for (const char* s : {"First item", "Second item"}) list.Items().Add(s);
+  list.SetItemIndex(1);
+  for (const char* s : {"Add", "Remove"}) radios.Items().Add(s);
+  radios.SetItemIndex(0);
+  spin.SetValue(42);
+  picker.SetDate(EncodeDate(2026, 12, 9));
+  check.SetChecked(true);
+  QWidget* window = QtPeer(form)->Widget();
+  window->show();
+  QApplication::processEvents();
+  QImage shot = window->grab().toImage();
+  shot.save(QString(QN_BINARY_DIR) + "/tests/platform/qt/standard_controls.png");
+
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(p.caption ? p.caption : p.control->WindowClass());
+    QWidget* w = QtPeer(*p.control)->Widget();
+    EXPECT_EQ(w->geometry(), QRect(p.bounds.Left, p.bounds.Top, p.bounds.Width(), p.bounds.Height()));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_GT(DarkPixels(shot, p.bounds), 20);
+  }
+  EXPECT_EQ(NativeOf<QLineEdit>(edit)->text(), "Edit text");
+  EXPECT_EQ(NativeOf<QPushButton>(button)->text(), "Button");
+  EXPECT_EQ(NativeOf<QSpinBox>(spin)->text(), "42");
+  EXPECT_EQ(NativeOf<QListWidget>(list)->currentRow(), 1);
+  EXPECT_TRUE(QtPeer(*radios.Buttons(0))->Widget()->findChild<QRadioButton*>()->isChecked());
+  // Between the controls the form's own background shows.
+  EXPECT_EQ(DarkPixels(shot, Rect(175, 10, 185, 240)), 0);
+}
+
+}  // namespace
