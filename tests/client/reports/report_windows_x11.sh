@@ -1,0 +1,266 @@
+#!/usr/bin/env bash
+# The report windows of the installed client as a person opens them, on a real X server, over a
+# database whose records hold reminder dates, quantities, desired quantities, barcodes and prices:
+# the reminders of a date field's pop-up menu (Find, then a record opened by a double click), the
+# quick order and the value report of the "Report and View" menu and the grid data summary of
+# grid 3, each exported through its Print window as CSV and compared with the database; the print
+# window of the rich text (exported as HTML, its preview on paper and on labels), of the address
+# memos (exported as RTF) and of a barcode label; the About box.  A screenshot of every window is
+# saved.
+# Usage: report_windows_x11.sh SOURCE_DIR BUILD_DIR MAKE_REPORT_DATABASE OUTPUT_FOLDER
+set -euo pipefail
+src="$1"
+bin="$2"
+make_db="$3"
+out="$4"
+log="$out/client.log"
+# shellcheck source=x11_helpers.sh
+source "$(dirname "$0")/x11_helpers.sh"
+if [ "${QN_X11_INNER:-}" != 1 ]; then
+  install_client "$src" "$bin"
+  rm -f "$out"/*.png "$out"/*.csv "$out"/*.htm "$out"/*.rtf "$out"/*.txt
+  date +%m/%d/%Y > "$out/today.txt"
+  "$make_db" "$out/R/Data/database/Test.qnd" "$(cat "$out/today.txt")"
+  "$make_db" --dump "$out/R/Data/database/Test.qnd" > "$out/records.txt"
+  mkdir -p "$out/config"
+  printf '[SETTINGS]\r\nDATABASE=Test\r\n' > "$out/config/QuillonClient.ini"
+  x11_enter 1280x1024x24 "$@"
+fi
+today=$(cat "$out/today.txt")
+
+# rows FILE X Y W H: the lines of text in a rectangle of a picture (bands of rows holding dark
+# pixels, at least 3 pixels apart).
+rows() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sys
+from PIL import Image
+f, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
+im = Image.open(f).convert("RGB"); px = im.load()
+inked = [any(sum(px[xx, yy]) < 300 for xx in range(x, x + w)) for yy in range(y, y + h)]
+bands, gap = 0, 3
+for v in inked:
+    if v and gap >= 3: bands += 1
+    gap = 0 if v else gap + 1
+print(bands)
+PY
+}
+# wait_ink FILE X Y W H: waits until the rectangle of the screen shows text (pixels darker than
+# the grey of the windows), into FILE.
+wait_ink() {
+  for _ in $(seq 60); do
+    shot "$@"
+    [ "$(/usr/bin/python3 -c 'import sys; from PIL import Image; print(sum(1 for p in Image.open(sys.argv[1]).convert("RGB").getdata() if sum(p) < 450))' "$1")" -gt 30 ] && return 0
+    sleep 0.2
+  done
+  fail "nothing shows in $1"
+}
+# ok_message NAME: the message box that is up, screenshot, closed with Return.
+ok_message() {
+  local w
+  w=$(message_box) || fail "no message box ($1)"
+  snap "$1" "$w"
+  xdotool key Return
+  for _ in $(seq 50); do xdotool getwindowname "$w" > /dev/null 2>&1 && shown_id "$w" || return 0; sleep 0.1; done
+  fail "the message box ($1) did not close"
+}
+shown_id() { xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1"; }
+# export_report CSV: the report window of a Print button (the quick report window) is up; its
+# "CSV Export" writes the grid to the file; OK closes it.
+export_report() {
+  local w
+  w=$(window Report 700) || fail "no report window for $1"
+  geometry "$w"
+  local rx=$X ry=$Y
+  snap "$(basename "$1" .csv)_print" "$w"
+  xdotool mousemove $((rx + 430)) $((ry + 538)) click 1
+  save_as "$1"
+  ok_message "$(basename "$1" .csv)_exported"
+  xdotool mousemove $((rx + 705)) $((ry + 538)) click 1
+  gone '^Report$'
+}
+# The OK and Print buttons of the quick order and value report windows: their panel is centred,
+# its top at the window height less 96.
+report_button() { # report_button X_IN_PANEL: clicks it in the window at X Y W H
+  xdotool mousemove $((X + (WIDTH - 400) / 2 + $1)) $((Y + HEIGHT - 96 + 40)) click 1
+}
+tab() { xdotool mousemove $((mx + $1)) $((my + 92)) click 1; sleep 0.8; }  # a record page by its tab
+# print_window TAB X Y NAME: the button at X Y of the record page whose tab is at TAB opens the
+# print window "Print" (w; px py its corner), screenshot as NAME.
+print_window() {
+  tab "$1"
+  opens '^Print$' xdotool mousemove $((mx + $2)) $((my + $3)) click 1
+  w=$(window Print 700) || fail "no print window for $4"
+  geometry "$w"
+  px=$X py=$Y
+  snap "$4" "$w"
+}
+# export_print Y FILE: the entry at Y of the print window's "Export" menu writes FILE.
+export_print() {
+  popup $((px + 725)) $((py + 36))
+  xdotool mousemove $((px + 798)) $((py + $1)) click 1
+  save_as "$2"
+  ok_message "$(basename "$2" | tr . _)_exported"
+}
+
+start_client
+login
+
+# ---- Reminders: the date field's pop-up menu, "Find Service Date" ----
+popup $((mx + 350)) $((my + 347))
+shot "$out/date_menu.png" $((mx + 290)) $((my + 330)) 220 90
+xdotool mousemove 1279 1023
+for _ in 1 2 3; do xdotool key Down; sleep 0.05; done
+xdotool key Return
+w=$(window "Find Service Date") || fail "no reminder window"
+ok_message reminder_start
+geometry "$w"
+wx=$X wy=$Y ww=$WIDTH
+xdotool mousemove $((X + (WIDTH - 490) / 2 + 48)) $((Y + HEIGHT - 140 + 76)) click 1
+wait_ink "$out/reminder_rows.png" $((wx + 20)) $((wy + 20)) 120 230
+snap reminder_report "$w"
+due=$(awk -F'\t' -v d="$today" '$8 == d' "$out/records.txt" | wc -l)
+shown_rows=$(rows "$out/reminder_report.png" 20 20 120 230)
+[ "$shown_rows" -eq "$due" ] || fail "the reminders show $shown_rows rows, $due records have the date $today"
+# A double click on the second reminder shows its record; the window then closes.
+second=$(awk -F'\t' -v d="$today" '$8 == d { n++; if (n == 2) print $2 }' "$out/records.txt")
+xdotool mousemove $((wx + 100)) $((wy + 17 + 17 + 8)) click --repeat 2 --delay 80 1
+gone '^Find Service Date$'
+number=$(echo "$second" | awk '{print $2}')
+
+# ---- The quick order report: "Report and View" > "Quick Order Report" > "All Records" ----
+opens '^Quick Quantity Report$' menu r 1 1
+w=$(window "Quick Quantity Report") || fail "no quick order report"
+geometry "$w"
+wait_ink "$out/order_rows.png" $((X + 4)) $((Y + 24)) 80 100
+snap quick_order_report "$w"
+[ "$(count "$out/quick_order_report.png" 0 20 "$WIDTH" 22 0 0 128)" -gt 2000 ] || fail "the quick order report has no first row selected"
+report_button 260
+export_report "$out/quick_order.csv"
+geometry "$w"
+report_button 350
+gone '^Quick Quantity Report$'
+/usr/bin/python3 - "$out/records.txt" "$out/quick_order.csv" <<'PY' || fail "the quick order report differs from the records"
+import csv, sys
+def whole(t):
+    try: return int(t)
+    except ValueError: return 0
+records = [l.rstrip("\n").split("\t") for l in open(sys.argv[1])]
+got = list(csv.reader(open(sys.argv[2], newline="")))
+assert [h.strip() for h in got[0]] == ["Record ID", "Name", "Barcode", "Current", "Desired", "Required"], got[0]
+want = [[r[0], r[1], r[4], r[2], r[3], str(whole(r[3]) - whole(r[2]))] for r in records]
+assert got[1:] == want, "\n".join(map(str, got[1:4] + want[:3]))
+PY
+
+# ---- The value report: "Report and View" > "Quick Financial Report" > "All Records" ----
+opens '^Quick Financial Report$' menu r 2 1
+w=$(window "Quick Financial Report") || fail "no value report"
+geometry "$w"
+wait_ink "$out/value_rows.png" $((X + 4)) $((Y + 24)) 80 100
+snap value_report "$w"
+report_button 260
+export_report "$out/value.csv"
+geometry "$w"
+report_button 350
+gone '^Quick Financial Report$'
+/usr/bin/python3 - "$out/records.txt" "$out/value.csv" <<'PY' || fail "the value report differs from the records"
+import csv, sys
+from decimal import Decimal
+records = [l.rstrip("\n").split("\t") for l in open(sys.argv[1])]
+got = list(csv.reader(open(sys.argv[2], newline="")))
+assert got[0] == ["Record ID", "Name", "Price Paid", "Current Value"], got[0]
+assert got[1:-1] == [[r[0], r[1], r[5], r[6]] for r in records], got[1:3]
+price, value = (sum(Decimal(r[i]) for r in records) for i in (5, 6))
+assert got[-1] == ["Total", "", "%.2f" % price, "%.2f" % value], (got[-1], price, value)
+PY
+
+# ---- The grid data summary: "Report and View" > "Grid3Summary" > "All Records" ----
+opens '^History \(All Records\)$' menu r 3 1
+w=$(window "History \(All Records\)") || fail "no grid data summary"
+geometry "$w"
+wait_ink "$out/summary_rows.png" $((X + 4)) $((Y + 24)) 80 100
+snap grid_data_summary "$w"
+# Its Print: the panel is centred, its top at the window height less 88.
+xdotool mousemove $((X + WIDTH / 2 + 44)) $((Y + HEIGHT - 45)) click 1
+export_report "$out/grid_summary.csv"
+geometry "$w"
+xdotool mousemove $((X + WIDTH / 2 + 135)) $((Y + HEIGHT - 45)) click 1
+gone '^History \(All Records\)$'
+# Each record's grid 3 line: its date cell holds the record's number (below 50), its event "Part"
+# and the number modulo 6.
+/usr/bin/python3 - "$out/records.txt" "$out/grid_summary.csv" <<'PY' || fail "the grid data summary differs from the records"
+import csv, sys
+records = [l.rstrip("\n").split("\t") for l in open(sys.argv[1])]
+got = list(csv.reader(open(sys.argv[2], newline="")))
+assert got[0][:4] == ["Record ID", "Record Name", "Date", "Event"], got[0]
+want = []
+for code, name, *_ in records:
+    n = int(name.split()[1])
+    want.append([code, name, str(n % 50), "Part %d" % (n % 6)])
+assert [row[:4] for row in got[1:]] == want, (got[1:3], want[:2])
+PY
+
+# ---- The print window of the rich text: the record opened from the reminders ----
+print_window 236 570 116 record_print_text
+export_print 69 "$out/rich_text.htm"                    # "Export To HTML"
+grep -q "Rich text of record $number" "$out/rich_text.htm" || fail "the HTML export does not hold record $number's text"
+grep -q "<B>Bold line" "$out/rich_text.htm" || fail "the HTML export lost the bold line"
+xdotool mousemove $((px + 58)) $((py + 10)) click 1    # "Preview"
+wait_ink "$out/paper_text.png" $((px + 310)) $((py + 150)) 140 40
+snap record_print_preview "$w"
+# "Labels": the sheet's labels show on the paper.
+until_changed "$out/labels_shown.png" $((px + 303)) $((py + 152)) 100 25 \
+  xdotool mousemove $((px + 15)) $((py + 516)) click 1 || fail "Labels changed nothing in the preview"
+sleep 0.5
+snap record_print_labels "$w"
+# The text goes on the first label only.
+[ "$(count "$out/record_print_labels.png" 303 152 48 25 0 0 0)" -gt 20 ] || fail "the first label holds no text"
+[ "$(count "$out/record_print_labels.png" 356 152 46 25 0 0 0)" -eq 0 ] || fail "the second label holds text"
+xdotool mousemove $((px + 710)) $((py + 527)) click 1  # OK
+gone '^Print$'
+
+# ---- The print window of the address: memo 1 and memo 3, exported as RTF ----
+print_window 199 451 432 address_print
+export_print 47 "$out/address.rtf"                      # "Export to RTF"
+for text in "First memo line $number" "Addressee $number" "Quay $number" "Antwerp"; do
+  grep -q "$text" "$out/address.rtf" || fail "'$text' is not in the RTF export"
+done
+xdotool mousemove $((px + 710)) $((py + 527)) click 1
+gone '^Print$'
+
+# ---- A barcode label: the barcode editor's "Print Selected Barcode" ----
+tab 30
+opens '^Edit Barcode$' xdotool mousemove $((mx + 555)) $((my + 369)) click 1
+w=$(window "Edit Barcode") || fail "no barcode editor"
+geometry "$w"
+bx=$X by=$Y
+opens '^Print Selected Barcode$' xdotool mousemove $((bx + 485)) $((by + 237)) click 1
+w=$(window "Print Selected Barcode" 700) || fail "no barcode label window"
+geometry "$w"
+px=$X py=$Y
+popup $((px + 368)) $((py + 112))                       # "Add": the record name
+xdotool key Down Return
+sleep 0.6
+snap barcode_label_edit "$w"
+until_changed "$out/labels_shown.png" $((px + 303)) $((py + 152)) 100 25 \
+  xdotool mousemove $((px + 58)) $((py + 10)) click 1 || fail "no label preview"
+sleep 0.5
+snap barcode_label "$w"
+[ "$(count "$out/barcode_label.png" 303 152 48 25 0 0 0)" -gt 40 ] || fail "the first label holds no barcode"
+[ "$(count "$out/barcode_label.png" 356 152 46 25 0 0 0)" -eq 0 ] || fail "the second label holds a barcode"
+xdotool mousemove $((px + 710)) $((py + 527)) click 1
+gone '^Print Selected Barcode$'
+xdotool mousemove $((bx + 570)) $((by + 325)) click 1  # Cancel
+gone '^Edit Barcode$'
+
+# ---- The About box ----
+opens '^About$' menu a 1
+w=$(window About) || fail "no About box"
+snap about "$w"
+geometry "$w"
+xdotool mousemove $((X + 250)) $((Y + 128)) click 1
+gone '^About$'
+
+# ---- Close ----
+xdotool mousemove $((mx + 596)) $((my + 33)) click 1
+client_closed
+echo "report_windows_x11: reminders, quick order and value reports, grid data summary, print window of text, address and barcode label, About; screenshots in $out"
