@@ -450,7 +450,6 @@ TEST_F(RecordWindowTest, ACopyListsNoPictureItCouldNotFetchOrStore) {
   for (int Slot : {0, 1, 2}) EXPECT_EQ(Stored1.Images[Slot].FileName, "") << Slot;
   EXPECT_TRUE(IsErrorReply(Session().Get("IR1" + Copy)));
   // The same record copied with every file there: all listed, each with its bytes.
-  Window->Buffers.Current = Stored(Original);
   ASSERT_TRUE(Window->GetRecord("G" + Original));
   Window->CopyRecordClick();
   InsertOneCopy();
