@@ -22,10 +22,6 @@ namespace {
 
 constexpr const char* kRecordListEnd = "*** Record List End ***";
 
-void SaveShown(TView& V) {
-  if (V.Logic && V.Logic->LoggedIn()) V.Logic->SaveRecord(V.Logic->Buffers.Current, true);
-}
-
 }  // namespace
 
 TGridPageCommands::TGridPageCommands(TView& View) : V(View), FFindItem(std::make_unique<TFindDialog>(nullptr)) {
@@ -75,7 +71,7 @@ void TGridPageCommands::Grid4Address1Click() {
 void TGridPageCommands::PrintAddresses(TQnStringGrid* Grid, bool SelectedOnly) {
   if (!Grid) return;
   const int NameColumn = GridFieldFound("name", *Grid), AddressColumn = GridFieldFound("address", *Grid);
-  SaveShown(V);
+  if (!SaveShown(V)) return;
   TRTFForm Form(ReportWindowsOf(V));
   // A grid without one of the columns gives labels without that part (cells outside are empty).
   BuildAddressList(NameColumn, AddressColumn, Form.AddressList, *Grid, SelectedOnly ? Grid->Row() : -1);

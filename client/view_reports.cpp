@@ -84,14 +84,14 @@ TReportWindows& Windows(TView& V) {
   return *V.Reports;
 }
 
-void SaveShown(TView& V) {
-  if (V.Logic && V.Logic->LoggedIn()) V.Logic->SaveRecord(V.Logic->Buffers.Current, true);
-}
-
 }  // namespace
 
+bool SaveShown(TView& V) {
+  return !V.Logic || !V.Logic->LoggedIn() || V.Logic->SaveRecord(V.Logic->Buffers.Current, true);
+}
+
 void OpenSearchWindow(TView& V) {
-  SaveShown(V);
+  if (!SaveShown(V)) return;
   Windows(V).ShowSearchWindow();
 }
 
@@ -100,7 +100,7 @@ void OpenSearchResults(TView& V) { Windows(V).ShowSearchResults(); }
 void OpenGraphWindow(TView& V) { Windows(V).OpenGraph(); }
 
 void OpenQuickReportSetup(TView& V) {
-  SaveShown(V);
+  if (!SaveShown(V)) return;
   Windows(V).OpenQuickReportSetup();
 }
 

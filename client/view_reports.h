@@ -24,3 +24,6 @@ void PrintGridReport(TView& View, TQnStringGrid& Grid);
 TSearchList& ViewSearchList(TView& View);
 // The report windows of the main window (created at the first use).
 TReportWindows& ReportWindowsOf(TView& View);
+// The shown record saved before a window opens on the database (nothing to save before the
+// login); false when the save failed or was refused: the opener stops, the edits stay shown.
+[[nodiscard]] bool SaveShown(TView& View);

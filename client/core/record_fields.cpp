@@ -365,7 +365,9 @@ bool TRecordFields::SelectPicture(int Slot, const std::string& FileName) {
   }
   FW.Buffers.Current.Images[Slot - 1].FileName = BaseNameOf(FileName);
   FW.Buffers.RecordMask.Set(RecordMask::Images, Slot);
-  FW.SaveRecord(FW.Buffers.Current, true);
+  // The file is on the server: a save refused here has told the person, and the name stays
+  // flagged for the next save.
+  static_cast<void>(FW.SaveRecord(FW.Buffers.Current, true));
   return true;
 }
 
@@ -396,7 +398,9 @@ bool TRecordFields::SelectResume(const std::string& FileName, const std::string&
   FW.Buffers.Current.Memos[1] = {BaseNameOf(FileName)};
   FW.View().SetMemo(1, FW.Buffers.Current.Memos[1]);
   FW.Memo2Change();
-  FW.SaveRecord(FW.Buffers.Current, true);
+  // The file is on the server: a save refused here has told the person, and the name stays
+  // flagged for the next save.
+  static_cast<void>(FW.SaveRecord(FW.Buffers.Current, true));
   return true;
 }
 

@@ -193,30 +193,26 @@ bool TRecordWindow::KeepDeletedRecord(bool Show) {
   return !Show || GetRecord("G" + FNumber);
 }
 
-// The editors copied into Record, unless a money field holds a typed value that no total can
-// read: then Record keeps what it held, the person is told (the row editor's message) and the
-// editors keep the value to be mended.
-bool TRecordWindow::ReadTypedRecord(ItemRecord& Record) {
-  const std::array<std::string, 10> Details = Record.Details;
-  const std::array<std::string, 6> Others = Record.Others;
-  FView.ReadRecord(Record);
-  const std::string Refusal = TypedAmountRefusal(Buffers.Configuration, Record, Details, Others);
-  if (Refusal.empty()) return true;
-  Record.Details = Details;
-  Record.Others = Others;
-  Ask(Refusal, mtWarning, false);
-  return false;
+TRecordWindow::TTypedRecord TRecordWindow::ReadTypedRecord(const ItemRecord& Base) const {
+  TTypedRecord Typed{Base, ""};
+  FView.ReadRecord(Typed.Record);
+  Typed.Record.Descriptions = FDescriptionValues;
+  Typed.Refusal = TypedAmountRefusal(Buffers.Configuration, Typed.Record, Base.Details, Base.Others);
+  return Typed;
+}
+
+bool TRecordWindow::Refused(const TTypedRecord& Typed) {
+  if (Typed.Refusal.empty()) return false;
+  Ask(Typed.Refusal, mtWarning, false);
+  return true;
 }
 
 bool TRecordWindow::SaveRecord(ItemRecord& Record, bool Send) {
   TCommandScope Scope(*this);
-  if (!Send) {
-    FView.ReadRecord(Record);
-    Record.Descriptions = FDescriptionValues;
-    return true;
-  }
-  if (!ReadTypedRecord(Record)) return false;
-  Record.Descriptions = FDescriptionValues;
+  TTypedRecord Typed = ReadTypedRecord(Record);
+  if (Send && Refused(Typed)) return false;
+  Record = std::move(Typed.Record);
+  if (!Send) return true;
   if (&Record != &Buffers.Current) Buffers.Current = Record;
   if (!SaveToServer()) {
     if (FSaveRefused && ShownRecordState() == TRecordState::Gone) return KeepDeletedRecord(true);
@@ -255,53 +251,59 @@ void TRecordWindow::CutClick() {
     Ask("You may not delete read only records.", mtInformation, false);
     return;
   }
+  // The spare keeps the record as typed: a typed amount no total reads stops the cut before
+  // the record goes.
+  TTypedRecord Shown = ReadTypedRecord(Buffers.Current);
+  if (Refused(Shown)) return;
   if (Ask("Are you sure you want to delete the current record ?", mtConfirmation, true) != mrYes)
     return;
-  KeepSpare();
-  GetRecord("D" + FNumber);
+  const std::string Code = FNumber;
+  KeepSpare(std::move(Shown.Record), Code);
+  GetRecord("D" + Code);
   FView.SetInsertEnabled(true, true);
 }
 
 void TRecordWindow::CopyRecordClick() {
   TCommandScope Scope(*this);
+  // The copies are saved from the spare as it is kept now, past the check of the editors: a
+  // typed amount no total reads is refused here, and the spare stays as it was.
+  TTypedRecord Shown = ReadTypedRecord(Buffers.Current);
+  if (Refused(Shown)) return;
   FView.SetInsertEnabled(true, true);
-  KeepSpare();
+  KeepSpare(std::move(Shown.Record), FNumber);
 }
 
-void TRecordWindow::KeepSpare() {
+void TRecordWindow::KeepSpare(ItemRecord Shown, const std::string& Code) {
   // What the editors do not show (the picture slots, the further strings and numbers) comes
   // from the shown record, not from whatever the spare held before.
-  Buffers.Spare = Buffers.Current;
-  SaveRecord(Buffers.Spare, false);
+  Buffers.Spare = std::move(Shown);
   // The files are fetched now: after a cut the server deletes them with the record.
   FSpareFiles = {};
   for (int Slot = 0; Slot < 6; ++Slot)
-    if (!Buffers.Spare.Images[Slot].FileName.empty())
-      FSpareFiles.Pictures[Slot] = FetchFile("IR" + std::to_string(Slot + 1));
+    if (!Buffers.Spare.Images[Slot].FileName.empty()) FSpareFiles.Pictures[Slot] = FetchPicture(Slot, Code);
 }
 
-std::optional<std::string> TRecordWindow::FetchFile(const std::string& Prefix) {
+std::optional<std::string> TRecordWindow::FetchPicture(int Slot, const std::string& Code) {
   try {
-    std::string Reply = FSession.Get(Prefix + FNumber);
+    std::string Reply = FSession.Get("IR" + std::to_string(Slot + 1) + Code);
     if (!IsErrorReply(Reply)) return Reply;
   } catch (const std::exception&) {
   }
   return std::nullopt;
 }
 
-bool TRecordWindow::StoreFile(const std::string& Prefix, const std::optional<std::string>& Data) {
+bool TRecordWindow::StorePicture(int Slot, const std::string& Code, const std::optional<std::string>& Data) {
   if (!Data) return false;
   try {
-    return !IsErrorReply(FSession.Post(Prefix + FNumber, *Data));
+    return !IsErrorReply(FSession.Post("IS" + std::to_string(Slot + 1) + Code, *Data));
   } catch (const std::exception&) {
     return false;
   }
 }
 
-ItemRecord TRecordWindow::CopyOfSpare(int Number) {
+ItemRecord TRecordWindow::CopyOfSpare(const ItemRecord& Fresh, int Number) {
   ItemRecord Copy = Buffers.Spare;
-  const ItemRecord& Fresh = Buffers.Current;  // the new record as the server made it
-  Copy.Code = FNumber.substr(0, 8);
+  Copy.Code = Fresh.Code.substr(0, 8);
   Copy.Name += " (" + std::to_string(Number) + ")";
   // A counter field holds the number the server gave the new record, not the original's.
   const TConfiguration& Config = Buffers.Configuration;
@@ -312,8 +314,7 @@ ItemRecord TRecordWindow::CopyOfSpare(int Number) {
   // The copy's own files under its own code; a file that could not be copied is not listed.
   for (int Slot = 0; Slot < 6; ++Slot) {
     ImageRecord& Image = Copy.Images[Slot];
-    if (!Image.FileName.empty() &&
-        !StoreFile("IS" + std::to_string(Slot + 1), FSpareFiles.Pictures[Slot]))
+    if (!Image.FileName.empty() && !StorePicture(Slot, Copy.Code, FSpareFiles.Pictures[Slot]))
       Image.FileName.clear();
   }
   // The attached file stays the original's own: a copy lists none.
@@ -359,7 +360,7 @@ void TRecordWindow::InsertRecordClick() {
       break;
     }
     // The copy is the record saved: the editors give back what it shows, the rest is its own.
-    Buffers.Current = CopyOfSpare(i);
+    Buffers.Current = CopyOfSpare(Buffers.Current, i);
     ShowDisplayed(Buffers.Current);
     Buffers.RecordMask.SetAll(true);
     if (!SaveRecord(Buffers.Current, true)) {
@@ -401,7 +402,9 @@ void TRecordWindow::ClearFieldClick(int Index) {
   TCommandScope Scope(*this);
   if (FView.ReadOnlyChecked()) return;
   ChooseDescriptionValue(Index, "");
-  SaveRecord(Buffers.Current, true);
+  // The save ends the command: a refusal has been told, and the emptied field stays flagged for
+  // the next save.
+  static_cast<void>(SaveRecord(Buffers.Current, true));
 }
 
 void TRecordWindow::ShortDescriptionValues1Click() {
@@ -449,7 +452,9 @@ void TRecordWindow::ClearResumeBtnClick(const std::string& Memo2FirstLine,
     return;
   FView.SetMemo(1, {});
   Memo2Change();
-  SaveRecord(Buffers.Current, true);
+  // The save ends the command: a refusal has been told, and the cleared name stays flagged for
+  // the next save.
+  static_cast<void>(SaveRecord(Buffers.Current, true));
 }
 
 std::string TRecordWindow::ReturnFieldString(const std::string& Name) const {
@@ -502,13 +507,12 @@ bool TRecordWindow::CloseSequence(const TCloseSteps& Steps, bool MayStay) {
   if (FLoggedIn) {
     // A close the person may call off waits for a typed amount to be mended; one that cannot
     // (the desktop ending) keeps what was typed.
-    if (!MayStay) {
-      FView.ReadRecord(Buffers.Current);
-    } else if (!ReadTypedRecord(Buffers.Current)) {
+    TTypedRecord Shown = ReadTypedRecord(Buffers.Current);
+    if (MayStay && Refused(Shown)) {
       FIdleEnabled = IdleWasEnabled;
       return false;
     }
-    Buffers.Current.Descriptions = FDescriptionValues;
+    Buffers.Current = std::move(Shown.Record);
     if (!SaveToServer() && !FNumber.empty()) {
       if (FSaveRefused && ShownRecordState() == TRecordState::Gone) {
         KeepDeletedRecord(false);

@@ -87,8 +87,11 @@ public:
   // downloaded copy of its attachment.  A save the server did not confirm shows the request
   // problem and returns false; the editors and the mask stay.  When the record was deleted by
   // another client meanwhile, the user is asked whether what is shown becomes a new record
-  // (saved whole and shown; true) or goes (the first record is shown; false).
-  bool SaveRecord(ItemRecord& Record, bool Send);
+  // (saved whole and shown; true) or goes (the first record is shown; false).  A save is refused
+  // (false, nothing sent, Record as it was) while a money field holds a typed value that no
+  // total reads: the person is told and the editor keeps the value to be mended.  A caller that
+  // goes on to reload, move or ask the server stops on false: the edits are only on the screen.
+  [[nodiscard]] bool SaveRecord(ItemRecord& Record, bool Send);
   // "S" + code with the mask and the current record; true on the reply "<HTML>index</HTML>".
   // Nothing is sent while no record is shown.
   bool SaveToServer();
@@ -188,18 +191,29 @@ private:
   // attachment left out: they went with the deleted one).  Show: the window follows.
   bool KeepDeletedRecord(bool Show);
   bool GetFromServer(const std::string& Command);
-  // Cut and Copy: the shown record into the spare buffer, with its pictures.
-  void KeepSpare();
-  // The spare record as copy Number under the new record's code (the current record), its
-  // files stored under that code.
-  ItemRecord CopyOfSpare(int Number);
-  // Prefix + the shown code: a file of the record fetched, or stored; nothing on failure.
-  std::optional<std::string> FetchFile(const std::string& Prefix);
-  bool StoreFile(const std::string& Prefix, const std::optional<std::string>& Data);
+  // The editors read over a record.
+  struct TTypedRecord {
+    ItemRecord Record;    // the base record with what the editors show and the description values
+    std::string Refusal;  // the word on a typed amount no total reads; "" when there is none
+  };
+  // The editors copied over Base (what they do not show stays Base's); a money field whose text
+  // differs from Base's and reads as no amount gives the refusal.  Nothing is asked or changed.
+  TTypedRecord ReadTypedRecord(const ItemRecord& Base) const;
+  // Tells the person the refusal of Typed, when it has one; true then.
+  bool Refused(const TTypedRecord& Typed);
+  // Cut and Copy: Shown (the record shown, as typed) into the spare buffer, with the pictures
+  // of the record on the server under Code.
+  void KeepSpare(ItemRecord Shown, const std::string& Code);
+  // The spare record as copy Number of it under the code of Fresh (the new record the server
+  // made), its pictures stored under that code.
+  ItemRecord CopyOfSpare(const ItemRecord& Fresh, int Number);
+  // Picture Slot (0-5) of the record Code fetched ("IR"), or stored ("IS"); nothing, or false,
+  // on failure.
+  std::optional<std::string> FetchPicture(int Slot, const std::string& Code);
+  bool StorePicture(int Slot, const std::string& Code, const std::optional<std::string>& Data);
   void ShowDisplayed(const ItemRecord& Record);
   void RequestProblem();
   int Ask(const std::string& Text, int Type, bool YesNo);
-  bool ReadTypedRecord(ItemRecord& Record);
   // A record command: a refresh waits while one runs, and the windows stay locked from its first
   // request to its end (Next's save, configuration and record lock them once, not three times).
   // What the command changes on the screen is painted once, at its end: the states between its

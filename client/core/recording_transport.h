@@ -19,10 +19,12 @@ public:
   std::function<std::string(const TClientRequest&)> Reply;
   // Raised for every request while set (the server is gone).
   bool Fail = false;
+  // Raised for the requests it holds true for, while set (one request lost on the way).
+  std::function<bool(const TClientRequest&)> FailWhen;
 
   std::string Send(const TClientRequest& Request) override {
     Requests.push_back(Request);
-    if (Fail) throw ERequestFailed("connection refused");
+    if (Fail || (FailWhen && FailWhen(Request))) throw ERequestFailed("connection refused");
     if (FInner) return FInner->Send(Request);
     return Reply ? Reply(Request) : std::string();
   }

@@ -90,7 +90,8 @@ std::string ReplaceCountText(const std::string& Count, const std::string& OldVal
 }
 
 void SearchandReplace(TRecordWindow& W, const std::function<TReplaceChoice()>& ShowWindow) {
-  W.SaveRecord(W.Buffers.Current, true);
+  // The record is reloaded at the end: edits that could not be saved would go with it.
+  if (!W.SaveRecord(W.Buffers.Current, true)) return;
   W.BeginModal();
   const TReplaceChoice Choice = ShowWindow ? ShowWindow() : TReplaceChoice{};
   W.EndModal();

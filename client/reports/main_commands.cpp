@@ -19,11 +19,11 @@
 
 bool TMainCommands::Save() {
   TRecordWindow* R = FWindows.Host.Record;
-  return R && R->SaveRecord(R->Buffers.Current, true);
+  return !R || R->SaveRecord(R->Buffers.Current, true);
 }
 
 void TMainCommands::ReminderReportClick(const std::string& Caption, int FieldNo) {
-  Save();
+  if (!Save()) return;
   TReminderForm Form(FWindows);
   Form.SetCaption(Caption);
   Form.Logic().ReminderFieldNo = FieldNo;
@@ -31,7 +31,7 @@ void TMainCommands::ReminderReportClick(const std::string& Caption, int FieldNo)
 }
 
 bool TMainCommands::QuickOrderReport1Click(int Scope) {
-  Save();
+  if (!Save()) return false;
   const TConfiguration& C = FWindows.Host.Record->Buffers.Configuration;
   const int Barcode = FindFieldOfKind(C, "barcode"), Quantity = FindFieldOfKind(C, "quantity");
   if (Quantity < 0) {
@@ -64,7 +64,7 @@ std::vector<std::string> TMainCommands::MoneyFields() const {
 }
 
 void TMainCommands::TotalMoneyClick(int Scope) {
-  Save();
+  if (!Save()) return;
   TValueReportForm Form(FWindows, false);
   Form.SetCaption("Quick Financial Report");
   Form.ValueLogic().Scope = Scope;
@@ -89,7 +89,7 @@ bool TMainCommands::Email1Click(int Index) {
     return false;
   }
   const int N = NameFieldBefore(E);
-  Save();
+  if (!Save()) return false;
   TEmailForm Form(FWindows);
   Form.SetCaption("Email");
   std::vector<TEmailRecipient> Items;
@@ -145,27 +145,27 @@ std::string TMainCommands::EditBarcode(const std::string& Value, bool& SettingsC
 }
 
 void TMainCommands::BarcodeClick() {
-  Save();
+  if (!Save()) return;
   TBarCodeForm Form(FWindows);
   Form.ShowModal();
   if (TRecordWindow* R = FWindows.Host.Record) R->GetRecord("G" + R->Number());
 }
 
 void TMainCommands::GridSummaryBtnClick(TQnStringGrid& Grid, const std::vector<std::string>& Kinds) {
-  Save();
+  if (!Save()) return;
   TDataSummaryForm Form(FWindows, Grid);
   for (std::size_t c = 1; c <= 10 && c < Kinds.size(); ++c) Form.Logic().ColumnKinds[c] = Kinds[c];
   Form.ShowModal();
 }
 
 void TMainCommands::GridDSClick(bool Grid3, bool AllRecords) {
-  Save();
+  if (!Save()) return;
   TGridDataSummaryForm Form(FWindows, Grid3, AllRecords ? "All" : "Search");
   Form.ShowModal();
 }
 
 void TMainCommands::PrintRTF1BtnClick(const std::string& Caption) {
-  Save();
+  if (!Save()) return;
   TRTFForm Form(FWindows);
   Form.SetCaption(Caption);
   Form.PrintMode = 1;
@@ -174,7 +174,7 @@ void TMainCommands::PrintRTF1BtnClick(const std::string& Caption) {
 }
 
 void TMainCommands::PrintAddressBTNClick(const std::string& Caption) {
-  Save();
+  if (!Save()) return;
   TRTFForm Form(FWindows);
   Form.SetCaption(Caption);
   Form.PrintMode = 2;
@@ -195,7 +195,7 @@ std::vector<std::string> TMainCommands::AddressOrder(const TEntryList& Entries, 
 }
 
 void TMainCommands::AllRecords1Click(int Scope, const std::string& Caption) {
-  Save();
+  if (!Save()) return;
   TRTFForm Form(FWindows);
   try {
     ReadEntryList(FWindows.Host.Session->Get("A"), Form.AddressList);

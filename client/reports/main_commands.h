@@ -26,13 +26,14 @@ public:
 
   // "Report" of a date field's pop-up: the reminders of field FieldNo.
   void ReminderReportClick(const std::string& Caption, int FieldNo);
-  // "Quick Order Report" > "All Records" (1) / "Search List Records" (2); false when a field
-  // is missing (the message shown).
+  // "Quick Order Report" > "All Records" (1) / "Search List Records" (2); false when the record
+  // could not be saved or a field is missing (the message shown).
   bool QuickOrderReport1Click(int Scope);
   void TotalMoneyClick(int Scope);
   // The money fields' numbers (details 0-9, then others 21-26), as decimal texts.
   std::vector<std::string> MoneyFields() const;
-  // "Email 1" .. "Email 3" (Index 0-2); false when that field is missing.
+  // "Email 1" .. "Email 3" (Index 0-2); false when that field is missing or the record could not
+  // be saved.
   bool Email1Click(int Index);
   // The name field before the e-mail field E when its name contains "name" (any case), else -1.
   int NameFieldBefore(int E) const;
@@ -43,7 +44,8 @@ public:
   // SettingsChanged tells the opener to send the configuration.  Its "Print Selected Barcode"
   // opens the print window for one barcode label.
   std::string EditBarcode(const std::string& Value, bool& SettingsChanged);
-  // The scanner station; the record is reloaded afterwards.
+  // The scanner station; the record is reloaded afterwards (neither opens nor reloads when the
+  // record could not be saved).
   void BarcodeClick();
   // Grid 3 / grid 4 "Summary" over the current record's grid with its column kinds.
   void GridSummaryBtnClick(TQnStringGrid& Grid, const std::vector<std::string>& Kinds);
@@ -58,6 +60,8 @@ public:
   std::vector<std::string> AddressOrder(const TEntryList& Entries, int Scope) const;
 
 private:
-  bool Save();
+  // The record shown saved before a window opens on the database; false when the save failed or
+  // was refused (the person told): the command stops there, the edits stay on the screen.
+  [[nodiscard]] bool Save();
   TReportWindows& FWindows;
 };

@@ -16,6 +16,9 @@
 #include "client/password_form.h"
 #include "client/small_dialogs.h"
 #include "client/view.h"
+#include "client/view_reports.h"
+#include "client/reports/report_windows.h"
+#include "client/reports/search_form.h"
 #include "controls/grid/qn_grid.h"
 #include "platform/headless/event_loop_poll.h"
 #include "platform/headless/headless_peer.h"
@@ -329,6 +332,41 @@ TEST_F(ViewTest, AFailedSaveKeepsTheEditAndTheRecordOnTheScreen) {
   EXPECT_EQ(View->number->Text(), first);
   EXPECT_EQ(View->Detail[1]->Text(), "Kept");
   EXPECT_EQ(View->Status->Caption(), "Ready");
+}
+
+// The search window opens on the database with the record saved: a save refused for a typed
+// amount no total reads keeps it closed, sends nothing, and leaves the edits on the screen.
+TEST_F(ViewTest, ARefusedSaveOpensNoSearchWindow) {
+  MakeView();
+  {
+    TCheckedModalScript script;
+    ExpectLogin(script, "Demo");
+    View->DatabaseLogin();
+  }
+  const std::string first = View->number->Text();
+  View->Detail[8]->SetText("77,70");  // Price Paid, a money field
+  View->Detail[1]->SetText("Kept");
+  Db->Recorder.Clear();
+  {
+    TCheckedModalScript script;
+    script.ExpectMessage("\"77,70\" of Price Paid", mrOk);
+    View->SearchTBtn->Click();
+  }
+  EXPECT_TRUE(Verbs().empty());
+  EXPECT_FALSE(ReportWindowsOf(*View).Search().Visible());
+  EXPECT_EQ(View->number->Text(), first);
+  EXPECT_EQ(View->Detail[8]->Text(), "77,70");
+  EXPECT_EQ(View->Detail[1]->Text(), "Kept");
+  // Mended, it is saved and the window shows.
+  View->Detail[8]->SetText("77.70");
+  View->SearchTBtn->Click();
+  EXPECT_TRUE(ReportWindowsOf(*View).Search().Visible());
+  ItemRecord stored;
+  TServerSession s(Db->Server);
+  s.DatabaseName = Db->Session.DatabaseName;
+  ASSERT_TRUE(ReadRecordStream(s.Get("G" + first), stored));
+  EXPECT_EQ(stored.Details[8], "77.70");
+  EXPECT_EQ(stored.Details[1], "Kept");
 }
 
 TEST_F(ViewTest, EveryControlStaysInsideTheWindowAtEverySize) {

@@ -125,6 +125,43 @@ TEST_F(BulkTest, ReplaceChangesTheRecordsItShould) {
   for (const auto& V : Verbs) EXPECT_NE(V, "Z");
 }
 
+// The replace reloads the record at its end: a save refused for a typed amount no total reads
+// stops it before its window, with the edits still on the screen and nothing sent.
+TEST_F(BulkTest, ReplaceStopsOnARefusedSaveAndKeepsTheEdits) {
+  AddRecord("one", "red apple");
+  const std::string Shown = Window->Number();
+  View.Editors.Details[8] = "77,70";  // Price Paid, a money field
+  Window->Detail8Change(8);
+  View.Editors.Details[2] = "typed beside it";
+  Window->Detail8Change(2);
+  Served->Recorder.Clear();
+  int Shows = 0;
+  {
+    TCheckedModalScript Script;
+    Script.ExpectMessage("\"77,70\" of Price Paid", mrOk);
+    SearchandReplace(*Window, [&] {
+      ++Shows;
+      return TReplaceChoice{};
+    });
+  }
+  EXPECT_EQ(Shows, 0);
+  EXPECT_TRUE(Served->Recorder.Verbs().empty());
+  EXPECT_EQ(Window->Number(), Shown);
+  EXPECT_EQ(View.Editors.Details[8], "77,70");
+  EXPECT_EQ(View.Editors.Details[2], "typed beside it");
+  EXPECT_TRUE(Window->Buffers.RecordMask.Get(RecordMask::Details, 2));
+  // Mended, the edits are stored before the window opens and the reload shows them.
+  View.Editors.Details[8] = "77.70";
+  SearchandReplace(*Window, [&] {
+    ++Shows;
+    return TReplaceChoice{};
+  });
+  EXPECT_EQ(Shows, 1);
+  EXPECT_EQ(All().back().Details[2], "typed beside it");
+  EXPECT_EQ(All().back().Details[8], "77.70");
+  EXPECT_EQ(View.Editors.Details[2], "typed beside it");
+}
+
 // ---- Data import -----------------------------------------------------------------------------------
 
 TEST(ImportParsers, HtmlTablesListItemsAndBookPages) {

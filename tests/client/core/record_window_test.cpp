@@ -44,6 +44,12 @@ protected:
     EXPECT_TRUE(ReadRecordStream(S.Get("G" + Code), R));
     return R;
   }
+  // Insert with one copy typed into its box.
+  void InsertOneCopy() {
+    TCheckedModalScript Script;
+    Script.ExpectInput("Number of Copies", "1");
+    Window->InsertRecordClick();
+  }
   // The user types into detail i.
   void TypeDetail(int i, const std::string& Text) {
     View.Editors.Details[i] = Text;
@@ -419,6 +425,41 @@ TEST_F(RecordWindowTest, CopyAndInsertMakeNumberedCopies) {
   EXPECT_EQ(Recorder().Verbs().size(), 1u);
 }
 
+// A copy lists only the pictures it has a file of: one whose file could not be fetched at the
+// copy, or not stored under the copy's code at the insert, is not listed, and the others are.
+TEST_F(RecordWindowTest, ACopyListsNoPictureItCouldNotFetchOrStore) {
+  Open();
+  const std::string Original = Window->Number();
+  ASSERT_FALSE(IsErrorReply(Session().Post("IS1" + Original, "first picture")));
+  ASSERT_FALSE(IsErrorReply(Session().Post("IS2" + Original, "second picture")));
+  for (int Slot : {0, 1, 2}) {
+    Window->Buffers.Current.Images[Slot] = {"p" + std::to_string(Slot + 1) + ".jpg", "Title", false};
+    Window->ImageTitleChange(Slot);
+  }
+  ASSERT_TRUE(Window->SaveRecord(Window->Buffers.Current, true));
+  // Slot 3 has no file on the server; slot 2's fetch is lost on the way.
+  Recorder().FailWhen = [](const TClientRequest& R) { return R.UserAgent.rfind("IR2", 0) == 0; };
+  Window->CopyRecordClick();
+  // At the insert, slot 1's store is lost on the way.
+  Recorder().FailWhen = [](const TClientRequest& R) { return R.UserAgent.rfind("IS1", 0) == 0; };
+  InsertOneCopy();
+  Recorder().FailWhen = nullptr;
+  const std::string Copy = Window->Number();
+  ASSERT_NE(Copy, Original);
+  const ItemRecord Stored1 = Stored(Copy);
+  for (int Slot : {0, 1, 2}) EXPECT_EQ(Stored1.Images[Slot].FileName, "") << Slot;
+  EXPECT_TRUE(IsErrorReply(Session().Get("IR1" + Copy)));
+  // The same record copied with every file there: all listed, each with its bytes.
+  ASSERT_TRUE(Window->GetRecord("G" + Original));
+  Window->CopyRecordClick();
+  InsertOneCopy();
+  const ItemRecord Stored2 = Stored(Window->Number());
+  EXPECT_EQ(Stored2.Images[0].FileName, "p1.jpg");
+  EXPECT_EQ(Stored2.Images[1].FileName, "p2.jpg");
+  EXPECT_EQ(Stored2.Images[2].FileName, "");
+  EXPECT_EQ(Session().Get("IR2" + Window->Number()), "second picture");
+}
+
 TEST_F(RecordWindowTest, ARecordDeletedElsewhereIsKeptWholeAsANewRecordOrLeft) {
   Open();
   const std::string First = Window->Number();
@@ -526,11 +567,7 @@ TEST_F(RecordWindowTest, DeleteAsksAndKeepsTheRecordForInsertion) {
   EXPECT_TRUE(View.InsertButton);
   // The server deleted the picture with the record; the inserted copy has it again.
   EXPECT_FALSE(fs::exists(Served->Folder / (Doomed + ".im2")));
-  {
-    TCheckedModalScript Script;
-    Script.ExpectInput("Number of Copies", "1");
-    Window->InsertRecordClick();
-  }
+  InsertOneCopy();
   const std::string Copy = Window->Number();
   EXPECT_EQ(Stored(Copy).Images[1], (ImageRecord{"cut.jpg", "Cut", false}));
   EXPECT_EQ(Session().Get("IR2" + Copy), "cut picture");
@@ -555,11 +592,7 @@ TEST_F(RecordWindowTest, DescriptionValuesSurviveShortDisplay) {
   EXPECT_EQ(Stored(Code).Descriptions[0], "NY:New York");
   // Copy and insert carry the full value too.
   Window->CopyRecordClick();
-  {
-    TCheckedModalScript Script;
-    Script.ExpectInput("Number of Copies", "1");
-    Window->InsertRecordClick();
-  }
+  InsertOneCopy();
   EXPECT_EQ(Stored(Window->Number()).Descriptions[0], "NY:New York");
   EXPECT_EQ(View.DescriptionTexts[0], "NY");
   // CLEAR FIELD empties the value and saves.
@@ -895,4 +928,46 @@ TEST_F(RecordWindowTest, ATypedAmountNoTotalReadsIsRefusedAtTheSave) {
   EXPECT_EQ(Window->Number(), First);
   EXPECT_EQ(Stored(Second).Details[2], "other field");
   EXPECT_EQ(Stored(Second).Details[8], "1.000,50");
+}
+
+// Copy keeps the record as typed for the copies Insert makes, which are saved past the check of
+// the editors: a typed amount no total reads is refused at the copy, and the spare stays as it
+// was; Cut refuses it before the record goes.
+TEST_F(RecordWindowTest, CopyAndCutRefuseATypedAmountNoTotalReads) {
+  Open();
+  const std::string Original = Window->Number();
+  TypeDetail(8, "85.00");
+  ASSERT_TRUE(Window->SaveRecord(Window->Buffers.Current, true));
+  // Typed into Price Paid, then the command: refused with the word, nothing sent, the editor
+  // keeps the text.
+  auto Refused = [&](const std::string& Typed, void (TRecordWindow::*Command)()) {
+    TypeDetail(8, Typed);
+    Recorder().Clear();
+    {
+      TCheckedModalScript Script;
+      Script.ExpectMessage("\"" + Typed + "\" of Price Paid", mrOk);
+      (Window.get()->*Command)();
+    }
+    EXPECT_TRUE(Recorder().Verbs().empty());
+    EXPECT_EQ(View.Editors.Details[8], Typed);
+  };
+  Refused("77,70", &TRecordWindow::CopyRecordClick);
+  EXPECT_FALSE(View.InsertButton);
+  EXPECT_NE(Window->Buffers.Spare.Details[8], "77,70");
+  // Put back, then inserted: the copy holds the amount the record holds.
+  TypeDetail(8, "85.00");
+  Window->CopyRecordClick();
+  EXPECT_TRUE(View.InsertButton);
+  InsertOneCopy();
+  const std::string Copy = Window->Number();
+  ASSERT_NE(Copy, Original);
+  EXPECT_EQ(Stored(Copy).Details[8], "85.00");
+
+  // Cut: refused before the question, nothing deleted, the spare as it was.
+  const auto Count = [this] { return Served->Server.Form.Database()->Count(); };
+  const int Records = Count();
+  Refused("1.5.0", &TRecordWindow::CutClick);
+  EXPECT_EQ(Count(), Records);
+  EXPECT_EQ(Window->Number(), Copy);
+  EXPECT_EQ(Window->Buffers.Spare.Details[8], "85.00");
 }

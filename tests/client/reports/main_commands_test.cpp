@@ -120,3 +120,63 @@ TEST_F(MainCommandsTest, BarcodeEditorTakesAUniqueValueAndPrintsItsLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every command that opens a window on the database saves the record shown first.  A save
+// refused for a typed amount that no total reads stops the command there: no window, no request,
+// no reload (the scanner station's), and the edits stay on the screen to be mended.
+TEST_F(MainCommandsTest, ARefusedSaveOpensNoWindowAndKeepsTheEdits) {
+  TReportWindows Windows(Host);
+  TMainCommands Commands(Windows);
+  Commands.EmailFields = {4, -1, -1};
+  TQnStringGrid Grid(nullptr);
+  Grid.SetColCount(2);
+  Grid.SetRowCount(2);
+  const std::string Shown = Window->Number();
+  View.Editors.Details[8] = "77,70";  // Price Paid, a money field
+  Window->Detail8Change(8);
+  View.Editors.Name = "typed name";
+  Window->RecordChange();
+  const std::vector<std::pair<std::string, std::function<void()>>> Openers = {
+      {"reminders", [&] { Commands.ReminderReportClick("Reminders", 0); }},
+      {"quick order report", [&] { EXPECT_FALSE(Commands.QuickOrderReport1Click(1)); }},
+      {"financial report", [&] { Commands.TotalMoneyClick(1); }},
+      {"email", [&] { EXPECT_FALSE(Commands.Email1Click(0)); }},
+      {"scanner station", [&] { Commands.BarcodeClick(); }},
+      {"grid summary", [&] { Commands.GridSummaryBtnClick(Grid, {}); }},
+      {"grid summary of all records", [&] { Commands.GridDSClick(true, true); }},
+      {"rich text print", [&] { Commands.PrintRTF1BtnClick("Print"); }},
+      {"address print", [&] { Commands.PrintAddressBTNClick("Print"); }},
+      {"address labels", [&] { Commands.AllRecords1Click(1, "Address Labels"); }},
+  };
+  for (const auto& [Name, Open] : Openers) {
+    SCOPED_TRACE(Name);
+    Recorder->Clear();
+    {
+      TCheckedModalScript Script;
+      Script.ExpectMessage("\"77,70\" of Price Paid", mrOk);
+      Open();
+    }
+    EXPECT_TRUE(Recorder->Verbs().empty());
+    EXPECT_EQ(Window->Number(), Shown);
+    EXPECT_EQ(View.Editors.Details[8], "77,70");
+    EXPECT_EQ(View.Editors.Name, "typed name");
+  }
+  // Mended, the record is stored, the station opens and the reload after it shows the edits.
+  View.Editors.Details[8] = "77.70";
+  Recorder->Clear();
+  {
+    TCheckedModalScript Script;
+    Script.ExpectForm("", [](TCustomForm& F) { F.SetModalResult(mrCancel); });
+    Commands.BarcodeClick();
+  }
+  const auto Verbs = Recorder->Verbs();
+  ASSERT_FALSE(Verbs.empty());
+  EXPECT_EQ(Verbs.front(), "S" + Shown);
+  EXPECT_EQ(Verbs.back(), "G" + Shown);
+  EXPECT_EQ(View.Editors.Name, "typed name");
+  EXPECT_EQ(View.Editors.Details[8], "77.70");
+}
+
+}  // namespace

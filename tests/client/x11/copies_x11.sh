@@ -10,10 +10,13 @@
 #   again once it is unticked;
 # - the Parts page's row editor: a click into a cell, End, then typing adds to the cell;
 # - the search window: a click on a Value cell opens "Select Range", and "Maker 1" typed at once
-#   (no wait after the click) is all in its From box.
+#   (no wait after the click) is all in its From box;
+# - Price Paid typed "77,70" (no amount a total reads), then Copy: the refusal's box, and
+#   nothing kept for Insert; put back to "85.00", Copy and Insert: the copy stores "85.00".
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
-# editable_record.png, readonly_record.png, row_editor_end.png, range_typed.png.
+# editable_record.png, readonly_record.png, row_editor_end.png, range_typed.png,
+# copy_refused_box.png, price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" make_db="$3" out="$4"
@@ -215,6 +218,32 @@ pointed $((X + 379)) $((Y + 14)) "the search window's Close"
 xdotool click 1
 gone '^Search$'
 
+# ---- A typed amount no total reads is refused at Copy, and no copy carries it ----
+price_y=290
+in_main $details_tab_x $tab_y
+price_typed() {
+  in_main $((number_x + 60)) $((price_y + 7))
+  xdotool key ctrl+a type --delay 30 "$1"
+  [ "$(field_text $((number_x + 60)) $((price_y + 7)))" = "$1" ] || fail "Price Paid does not hold the '$1' typed"
+}
+price_typed "77,70"
+tool $copy_x
+if b=$(message_box); then
+  box_answer copy_refused_box OK 1 "$b"
+  [ "$(field_text $((number_x + 60)) $((price_y + 7)))" = "77,70" ] || fault "the refused 77,70 did not stay in Price Paid"
+else
+  fault "Copy took the typed 77,70 of Price Paid without a word"
+fi
+price_typed "85.00"
+tool $copy_x
+no_box || fault "a box came up at Copy although the amount was mended"
+moved inserted_again insert_one
+geometry "$main"
+shot "$out/price_copied.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+copied_price=$(field_text $((number_x + 60)) $((price_y + 7)))
+[ "$copied_price" = "85.00" ] || fault "the copy made after the refusal shows Price Paid '$copied_price', not 85.00"
+step "Copy refused 77,70; the copy holds '$copied_price'"
+
 # ---- The close, and what the database holds ----
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 menu_bar_enabled
@@ -235,9 +264,15 @@ cmp -s "$R/Data/database/$first.im1" "$R/Data/database/$copy_code.im1" ||
 grep -q "|1,1,Ann Example Jr|" <<< "$copy_line" ||
   fault "the Part cell edited with End stored '$(grep -o '1,1,[^|]*' <<< "$copy_line")', not 'Ann Example Jr'"
 [ "$(cut -f6 <<< "$copy_line")" = 0 ] || fault "the copy stayed read-only"
+second_copy=$(grep -P "^[^\t]*\tBrass Lamp \(1\) \(1\)\t" "$out/database.txt" || true)
+[ -n "$second_copy" ] || fault "no copy 'Brass Lamp (1) (1)' of the copy was stored"
+[ -z "$second_copy" ] || [ "$(cut -f8 <<< "$second_copy")" = 85.00 ] ||
+  fault "the copy made after the refusal stored Price Paid '$(cut -f8 <<< "$second_copy")', not 85.00"
+if grep -q "77,70" "$out/database.txt"; then fault "the refused 77,70 was stored"; fi
+
 
 x11_kill "$wm"
 if [ "${#faults[@]}" -gt 0 ]; then
   fail "${#faults[@]} of the checks did not hold: $(printf '%s; ' "${faults[@]}")"
 fi
-echo "copies_x11: a copy's own number and pictures, read-only fields drawn read-only, End then typing, keys typed as a box opens; screenshots in $out"
+echo "copies_x11: a copy's own number and pictures, read-only fields drawn read-only, End then typing, keys typed as a box opens, no refused amount copied; screenshots in $out"

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   W.SaveServerConfiguration();
   const std::string First = W.Number();
   View.RecordName->SetText("Parent record");
-  W.SaveRecord(W.Buffers.Current, true);
+  if (!W.SaveRecord(W.Buffers.Current, true)) return 4;  // the records of the story could not be stored
   W.NewRecordClick();
   View.RecordName->SetText("Child record");
   W.ChooseDescriptionValue(1, "Parent record : " + First);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   W.NewRecordClick();
   View.RecordName->SetText("Grandchild record of a long name");
   W.ChooseDescriptionValue(1, "Child record : " + Child);
-  W.SaveRecord(W.Buffers.Current, true);
+  if (!W.SaveRecord(W.Buffers.Current, true)) return 4;  // the records of the story could not be stored
   W.GetRecord("G" + First);
   W.GetRecord("N" + First);
   // Detail 7 is a barcode field, detail 8 a URL field.

@@ -4,8 +4,8 @@
 //                                     lines; prints the first record's code
 //   make_copies_database --dump FILE  prints one line per record: code, name, Item Number, the
 //                                     first picture's file name and title, the read-only flag
-//                                     and the cells of grid 4's first line (each ends in "|"),
-//                                     by TABs
+//                                     the cells of grid 4's first line (each ends in "|") and
+//                                     Price Paid, by TABs
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -34,9 +34,9 @@ void Dump(const char* File) {
   D.LoadFromBytes(ReadFileBytes(File));
   for (int i = 0; i < D.Count(); ++i) {
     const ItemRecord& R = std::as_const(D).Record(i);
-    std::printf("%s\t%s\t%s\t%s\t%s\t%d\t%s\n", R.Code.c_str(), R.Name.c_str(), R.Details[0].c_str(),
+    std::printf("%s\t%s\t%s\t%s\t%s\t%d\t%s\t%s\n", R.Code.c_str(), R.Name.c_str(), R.Details[0].c_str(),
                 R.Images[0].FileName.c_str(), R.Images[0].Title.c_str(), R.ReadOnly ? 1 : 0,
-                FirstLine(R.Grid4).c_str());
+                FirstLine(R.Grid4).c_str(), R.Details[8].c_str());
   }
 }
 

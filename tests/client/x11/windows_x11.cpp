@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
   TRecordWindow& W = *View->Logic;
   // Two records; the first is shown.
   View->RecordName->SetText("Item 06 Hammer drill");
-  W.SaveRecord(W.Buffers.Current, true);
+  if (!W.SaveRecord(W.Buffers.Current, true)) return 4;  // the records of the story could not be stored
   const std::string First = W.Number();
   W.NewRecordClick();
   View->RecordName->SetText("Item 07 Saw");
-  W.SaveRecord(W.Buffers.Current, true);
+  if (!W.SaveRecord(W.Buffers.Current, true)) return 4;  // the records of the story could not be stored
   W.GetRecord("G" + First);
   // The database was made on 2 December and last closed on 9 December; it writes its dates
   // month first.
