@@ -107,7 +107,7 @@ TGridDataSummaryForm::TGridDataSummaryForm(TReportWindows& Windows, bool Grid3, 
   GridSummary->SetOptions(GridSummary->Options() + goRowSelect);
   // The gathered lines end in an empty row, which stays last when a header click sorts.
   GridSummary->SetFixedFooters(1);
-  FSort = std::make_unique<THeaderSort>(*GridSummary, DatabaseDateFormat(Windows.Host));
+  FSort = std::make_unique<THeaderSort>(*GridSummary, Windows.Host);
   FLogic = std::make_unique<TGridDataSummary>(Windows.Host, Windows.List, *GridSummary);
   FLogic->Grid3 = Grid3;
   FLogic->Scope = Scope;

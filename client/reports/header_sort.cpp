@@ -8,12 +8,14 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/sysutils.h"
 
-std::function<std::string()> DatabaseDateFormat(const TReportHost& Host) {
-  return [&Host] { return Host.Record ? Host.Record->Buffers.Configuration.DateFormat : std::string(); };
-}
+THeaderSort::THeaderSort(TQnStringGrid& Grid, const TReportHost& Host)
+    : THeaderSort(
+          Grid, [&Host] { return Host.Record ? Host.Record->Buffers.Configuration.DateFormat : std::string(); },
+          [&Host](const std::string& Header) { return IsMoneyColumn(Host.Captions, Header); }) {}
 
-THeaderSort::THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateFormat)
-    : FGrid(Grid), FDateFormat(std::move(DateFormat)) {
+THeaderSort::THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateFormat,
+                         std::function<bool(const std::string& Header)> IsAmountColumn)
+    : FGrid(Grid), FDateFormat(std::move(DateFormat)), FIsAmountColumn(std::move(IsAmountColumn)) {
   FGrid.SetSortShow(true);
   FGrid.SortAutoFormat = true;
   FGrid.SortFull = true;
@@ -43,7 +45,10 @@ std::string THeaderSort::DateFormat() const {
 THeaderSort::TColumnKind THeaderSort::ColumnKind(int ACol) const {
   if (ACol < 0 || ACol >= FGrid.StoreColCount()) return ckText;
   const std::string Format = DateFormat();
-  bool Numbers = true, Dates = true, Amounts = true, Any = false;
+  // Any text reads as an amount with a word before or after its number ("Record 5 Gold"): only
+  // a money column is taken for one.
+  bool Numbers = true, Dates = true, Any = false;
+  bool Amounts = FIsAmountColumn && FIsAmountColumn(FGrid.Cells(ACol, 0));
   const int Last = FGrid.RowCount() - 1 - FGrid.FixedFooters();
   for (int r = FGrid.FixedRows(); r <= Last && (Numbers || Dates || Amounts); ++r) {
     const std::string& Cell = FGrid.Cells(ACol, r);

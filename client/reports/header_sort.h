@@ -11,22 +11,25 @@
 class TQnStringGrid;
 struct TReportHost;
 
-// The database's date format as the record window holds it, read when asked ("" without one).
-std::function<std::string()> DatabaseDateFormat(const TReportHost& Host);
-
 class THeaderSort {
 public:
   // Turns header sorting on for Grid; DateFormat gives the database's date format when a sort
-  // asks for it ("mm/dd/yyyy" when it gives nothing).  A format hook the grid already has is
-  // asked after this one and may change the style (a barcode column stays text).
-  THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateFormat);
+  // asks for it ("mm/dd/yyyy" when it gives nothing); IsAmountColumn tells by its header whether
+  // a column holds money.  A format hook the grid already has is asked after this one and may
+  // change the style (a barcode column stays text).
+  THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateFormat,
+              std::function<bool(const std::string& Header)> IsAmountColumn);
+  // A report window's grid: the date format of the database the record window has open, and
+  // the money fields of its configuration.
+  THeaderSort(TQnStringGrid& Grid, const TReportHost& Host);
 
   // After the grid was filled again: the rows take the order last chosen by a header, while that
   // column still bears the same header; otherwise the grid forgets the order.
   void Reapply();
 
-  // What a column holds, from its data cells: every non-empty cell a plain number, a date in the
-  // database's format, an amount (a currency sign or grouping besides); anything else is text.
+  // What a column holds, from its data cells: every non-empty cell a plain number, or a date in
+  // the database's format, or, in a money column, an amount (a currency sign or grouping
+  // besides); anything else is text.
   enum TColumnKind { ckText, ckNumber, ckDate, ckAmount };
   TColumnKind ColumnKind(int ACol) const;
   // The style the grid sorts that kind by: numbers as numbers, dates by the grid's day-first or
@@ -40,6 +43,7 @@ private:
 
   TQnStringGrid& FGrid;
   std::function<std::string()> FDateFormat;
+  std::function<bool(const std::string& Header)> FIsAmountColumn;
   bool FSorted = false;
   std::string FSortedHeader;
 };

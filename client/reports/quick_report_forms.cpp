@@ -202,7 +202,7 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   FReport.DisplayGrid().OnGetFormat = [this](TObject*, int Col, TSortStyle& Style, std::string&, std::string&) {
     if (IsBarcodeColumn(FWindows.Host.Captions, FReport.DisplayGrid().Cells(Col, 0))) Style = sortText;
   };
-  FSort = std::make_unique<THeaderSort>(FReport.DisplayGrid(), DatabaseDateFormat(Windows.Host));
+  FSort = std::make_unique<THeaderSort>(FReport.DisplayGrid(), Windows.Host);
   Layout.ReportFont.SetName("Arial");
   Layout.ReportFont.SetSize(8);
   auto* Bottom = Make<TPanel>(this, this, "ButtonPanel", 0, 520, 760, 40);

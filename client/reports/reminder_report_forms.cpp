@@ -220,7 +220,7 @@ TFaxReportForm::TFaxReportForm(TReportWindows& Windows, bool Quantity)
   RGrid->SetPopupMenu(PrintMenu);
   // The value report's last row is its total: it stays last when a header click sorts.
   if (!Quantity) RGrid->SetFixedFooters(1);
-  FSort = std::make_unique<THeaderSort>(*RGrid, DatabaseDateFormat(Windows.Host));
+  FSort = std::make_unique<THeaderSort>(*RGrid, Windows.Host);
   PrintDirectoryBtn->OnClick = [this](TObject*) { FWindows.PrintGrid(*RGrid); };
   CloseBtn->OnClick = [this](TObject*) { Close(); };
   RGrid->OnDblClickCell = [this](TObject*, int Row, int) { RGridDblClickCell(Row); };

@@ -59,7 +59,7 @@ TSnapShot::TSnapShot(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows
   SearchDisplay->SetFixedCols(0);
   SearchDisplay->SetLeftCol(0);
   FResults = std::make_unique<TSearchResults>(Windows.Host, Windows.List, *SearchDisplay);
-  FSort = std::make_unique<THeaderSort>(*SearchDisplay, DatabaseDateFormat(Windows.Host));
+  FSort = std::make_unique<THeaderSort>(*SearchDisplay, Windows.Host);
   // A right click on the display opens its print menu, as on the search window's grid.
   SearchDisplay->SetPopupMenu(PrintMenu);
   // Ctrl+C (and Ctrl+Insert) copies the selected rows as tab-separated text; the display takes

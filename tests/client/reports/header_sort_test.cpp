@@ -50,7 +50,7 @@ struct THeadless {
 struct SortGrid : THeadless, ::testing::Test {
   TQnStringGrid Grid{nullptr};
   std::string Format = "dd/mm/yyyy";
-  THeaderSort Sort{Grid, [this] { return Format; }};
+  THeaderSort Sort{Grid, [this] { return Format; }, [](const std::string& Header) { return Header == "Price"; }};
   void SetUp() override {
     Grid.SetBounds(0, 0, 600, 200);
     Grid.SetColCount(4);
@@ -114,10 +114,20 @@ TEST_F(SortGrid, DatesFollowTheDatabaseFormatWhenItSaysMonthFirst) {
 }
 
 TEST_F(SortGrid, AColumnWithOneStrangerSortsAsTextAndAnEmptyColumnToo) {
+  // Names with a number inside are text, not amounts with words around them; the same
+  // amounts under a header that names no money are text too.
+  for (int r = 1; r < 5; ++r) Grid.SetCells(0, r, "Record " + std::vector<std::string>{"10", "9", "3", "20"}[r - 1] + " Gold");
+  EXPECT_EQ(Sort.ColumnKind(0), THeaderSort::ckText);
+  // (Column 0 is the grid's sort column from the start: its first click reverses.)
+  ClickHeader(Grid, 0);
+  EXPECT_EQ(Col(0), (std::vector<std::string>{"Record 9 Gold", "Record 3 Gold", "Record 20 Gold", "Record 10 Gold"}));
+  EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckAmount);
+  Grid.SetCells(3, 0, "Remark");
+  EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckText);
+  Grid.SetCells(3, 0, "Price");
   Grid.SetCells(3, 2, "call us");
   EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckText);
   EXPECT_EQ(Sort.ColumnKind(1), THeaderSort::ckNumber);
-  EXPECT_EQ(Sort.ColumnKind(0), THeaderSort::ckText);
   for (int r = 1; r < 5; ++r) Grid.SetCells(1, r, "");
   EXPECT_EQ(Sort.ColumnKind(1), THeaderSort::ckText);
   // A format hook the grid had before is asked after the kinds: it may keep a column text.
@@ -128,7 +138,7 @@ TEST_F(SortGrid, AColumnWithOneStrangerSortsAsTextAndAnEmptyColumnToo) {
   Codes.SetCells(1, 1, "0012");
   Codes.SetCells(1, 2, "9");
   Codes.OnGetFormat = [](TObject*, int, TSortStyle& Style, std::string&, std::string&) { Style = sortText; };
-  THeaderSort CodeSort(Codes, nullptr);
+  THeaderSort CodeSort(Codes, nullptr, nullptr);
   TSortStyle Style = sortAuto;
   std::string Prefix, Suffix;
   Codes.GetCellFormat(1, Style, Prefix, Suffix);
