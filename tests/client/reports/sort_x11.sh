@@ -5,8 +5,9 @@
 # summary (a text column) and the quick report (a day column), a header is clicked twice with
 # the mouse and the order read back both ways through the window's Print and the quick report's
 # CSV export.  Then the print menus of the quick order, value report and search results windows,
-# each opened by a right click on its grid, lead to the grid's print settings window.  Screenshots
-# of every window and of the print settings are saved.
+# each opened by a right click on its grid, lead to the grid's print settings window, and the quick
+# order's "Print" asks the print dialog first.  Screenshots of every window, of the print settings
+# and of the print dialog are saved.
 # Usage: sort_x11.sh SOURCE_DIR BUILD_DIR MAKE_REPORT_DATABASE OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" make_db="$3" out="$4"
@@ -103,6 +104,17 @@ print_settings() {
   xdotool key Escape
   gone '^Print Settings$'
 }
+# print_asks NAME X Y: a right click at X Y opens the print menu, whose "Print" asks the print
+# dialog first (NAME.png); Escape there prints nothing.
+print_asks() {
+  local w
+  popup_right "$2" "$3"
+  opens '^Print$' menu_pick 2 shown
+  w=$(window "^Print$") || fail "no print dialog from the print menu of $1"
+  drawn "$out/$1.png" "$w"
+  xdotool key Escape
+  gone '^Print$'
+}
 popup_right() {
   local before menu
   before=$(visible)
@@ -175,6 +187,7 @@ from_menu "Quick Quantity Report" quick_order 1 1
 print_button() { xdotool mousemove $((qx + (qw - 400) / 2 + 260)) $((qy + qh - 96 + 40)) click 1; }
 sorted_twice quick_order $((qx + 1)) $((qy + 1)) $((qw - 2)) 5 Required number print_button
 print_settings quick_order_print_settings $((qx + 100)) $((qy + 100))
+print_asks quick_order_print_dialog $((qx + 100)) $((qy + 100))
 xdotool mousemove $((qx + (qw - 400) / 2 + 350)) $((qy + qh - 96 + 40)) click 1  # OK
 gone '^Quick Quantity Report$'
 
