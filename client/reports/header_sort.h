@@ -22,6 +22,9 @@ public:
   // A report window's grid: the date format of the database the record window has open, and
   // the money fields of its configuration.
   THeaderSort(TQnStringGrid& Grid, const TReportHost& Host);
+  // The grid's events point at this object.
+  THeaderSort(const THeaderSort&) = delete;
+  THeaderSort& operator=(const THeaderSort&) = delete;
 
   // After the grid was filled again: the rows take the order last chosen by a header, while that
   // column still bears the same header; otherwise the grid forgets the order.
