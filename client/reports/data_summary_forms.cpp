@@ -2,6 +2,7 @@
 
 #include "client/core/record_window.h"
 #include "client/reports/form_parts.h"
+#include "client/reports/header_sort.h"
 #include "client/reports/report_windows.h"
 #include "controls/grid/qn_grid.h"
 #include "platform/ui/containers.h"
@@ -104,6 +105,9 @@ TGridDataSummaryForm::TGridDataSummaryForm(TReportWindows& Windows, bool Grid3, 
   GridSummary->SetLeftCol(0);
   GridSummary->SetDefaultColWidth(85);
   GridSummary->SetOptions(GridSummary->Options() + goRowSelect);
+  // The gathered lines end in an empty row, which stays last when a header click sorts.
+  GridSummary->SetFixedFooters(1);
+  FSort = std::make_unique<THeaderSort>(*GridSummary, Windows.Host);
   FLogic = std::make_unique<TGridDataSummary>(Windows.Host, Windows.List, *GridSummary);
   FLogic->Grid3 = Grid3;
   FLogic->Scope = Scope;

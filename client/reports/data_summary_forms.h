@@ -13,6 +13,7 @@ class TButton;
 class TPanel;
 class TQnStringGrid;
 class TFindDialog;
+class THeaderSort;
 
 class TDataSummaryForm : public TForm {
 public:
@@ -61,5 +62,6 @@ public:
 private:
   TReportWindows& FWindows;
   std::unique_ptr<TGridDataSummary> FLogic;
+  std::unique_ptr<THeaderSort> FSort;
   bool FSetUp = false;
 };

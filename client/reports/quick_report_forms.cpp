@@ -2,6 +2,7 @@
 
 #include "client/core/record_window.h"
 #include "client/reports/form_parts.h"
+#include "client/reports/header_sort.h"
 #include "client/reports/report_windows.h"
 #include "controls/grid/qn_grid.h"
 #include "platform/ui/grids.h"
@@ -201,6 +202,7 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   FReport.DisplayGrid().OnGetFormat = [this](TObject*, int Col, TSortStyle& Style, std::string&, std::string&) {
     if (IsBarcodeColumn(FWindows.Host.Captions, FReport.DisplayGrid().Cells(Col, 0))) Style = sortText;
   };
+  FSort = std::make_unique<THeaderSort>(FReport.DisplayGrid(), Windows.Host);
   Layout.ReportFont.SetName("Arial");
   Layout.ReportFont.SetSize(8);
   auto* Bottom = Make<TPanel>(this, this, "ButtonPanel", 0, 520, 760, 40);
@@ -342,6 +344,7 @@ TQuickReportForm::~TQuickReportForm() {
 
 void TQuickReportForm::FormActivate() {
   FReport.FormActivate();
+  FSort->Reapply();
   ShowFilters();
 }
 
@@ -364,6 +367,7 @@ void TQuickReportForm::SelectGridMouseDown(int Row) {
   } else {
     FReport.SetTextFilter(Row, InputBox("Enter Value", "Enter Value", F.Text));
   }
+  FSort->Reapply();
   ShowFilters();
 }
 

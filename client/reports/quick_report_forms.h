@@ -27,6 +27,7 @@ class TPgGridPrint;
 class TPgPageNavigator;
 class TPgPropertyComboBox;
 class TPgPropertyGraphic;
+class THeaderSort;
 
 class TQuickReportSetupForm : public TForm {
 public:
@@ -129,4 +130,5 @@ private:
   void ChooseFont(TFont& Font);
   TReportWindows& FWindows;
   TQuickReport FReport;
+  std::unique_ptr<THeaderSort> FSort;
 };

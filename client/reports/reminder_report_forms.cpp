@@ -2,12 +2,14 @@
 
 #include "client/core/record_window.h"
 #include "client/reports/form_parts.h"
+#include "client/reports/header_sort.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_results_form.h"
 #include "controls/calendar_popup.h"
 #include "controls/grid/qn_grid.h"
 #include "platform/rtl/date_time.h"
 #include "platform/ui/containers.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/edits.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/menus.h"
@@ -207,13 +209,25 @@ TFaxReportForm::TFaxReportForm(TReportWindows& Windows, bool Quantity)
   CloseBtn = MakeCaptioned<TButton>(this, ControlPanel, "CloseBtn", "OK", 310, 28, 80, 25);
   PrintMenu = new TPopupMenu(this);
   PrintMenu->SetName("PrintMenu");
-  AddItem(this, PrintMenu->Items(), "MenuItem1", "Print Settings");
-  TMenuItem* PrintItem = AddItem(this, PrintMenu->Items(), "MenuItem2", "Print");
-  PrintItem->OnClick = [this](TObject*) { RGrid->Print(); };
+  // RPrintDialog: the print settings of the grid; "Print" asks the print dialog first.
+  AddItem(this, PrintMenu->Items(), "MenuItem1", "Print Settings")->OnClick = [this](TObject*) {
+    RunPrintSettings(*RGrid);
+  };
+  AddItem(this, PrintMenu->Items(), "MenuItem2", "Print")->OnClick = [this](TObject*) {
+    TPrintDialog PrintDialog(this);
+    if (PrintDialog.Execute()) PrintGridDirectly(*RGrid);
+  };
+  RGrid->SetPopupMenu(PrintMenu);
+  // The value report's last row is its total: it stays last when a header click sorts.
+  if (!Quantity) RGrid->SetFixedFooters(1);
+  FSort = std::make_unique<THeaderSort>(*RGrid, Windows.Host);
   PrintDirectoryBtn->OnClick = [this](TObject*) { FWindows.PrintGrid(*RGrid); };
   CloseBtn->OnClick = [this](TObject*) { Close(); };
   RGrid->OnDblClickCell = [this](TObject*, int Row, int) { RGridDblClickCell(Row); };
-  OnActivate = [this](TObject*) { GenerateReport(); };
+  OnActivate = [this](TObject*) {
+    GenerateReport();
+    FSort->Reapply();
+  };
   OnResize = [this](TObject*) {
     ControlPanel->SetLeft((Width() - ControlPanel->Width()) / 2);
     ControlPanel->SetTop(Height() - 96);

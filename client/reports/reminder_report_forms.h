@@ -1,6 +1,8 @@
 // The windows of the reminder, quick order and value reports, over their logic.
 #pragma once
 
+#include <memory>
+
 #include "client/reports/reminder_report.h"
 #include "platform/ui/forms.h"
 
@@ -14,6 +16,7 @@ class TPopupMenu;
 class TMenuItem;
 class TQnStringGrid;
 class TCalendarPopup;
+class THeaderSort;
 
 class TReminderForm : public TForm {
 public:
@@ -72,5 +75,6 @@ private:
   TQuantityReport FQuantity;
   TValueReport FValue;
   std::string FToldUnreadable;  // the message last shown about values left out of the totals
+  std::unique_ptr<THeaderSort> FSort;
 };
 using TValueReportForm = TFaxReportForm;

@@ -44,14 +44,27 @@ std::string GridColumnKind(const std::string& InputKind) {
   return "Text";
 }
 
+namespace {
+// Whether a field named Caption among Names has a kind that contains Word.
+template <class TNames, class TKinds>
+bool NamedOfKind(const TNames& Names, const TKinds& Kinds, const std::string& Caption, const char* Word) {
+  for (std::size_t i = 0; i < Names.size() && i < Kinds.size(); ++i)
+    if (!Names[i].empty() && Names[i] == Caption && LowerCase(Kinds[i]).find(Word) != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
 bool IsBarcodeColumn(const TFieldCaptions& C, const std::string& Caption) {
-  const auto Barcode = [&](const auto& Names, const auto& Kinds) {
-    for (std::size_t i = 0; i < Names.size() && i < Kinds.size(); ++i)
-      if (!Names[i].empty() && Names[i] == Caption && LowerCase(Kinds[i]).find("barcode") != std::string::npos)
-        return true;
-    return false;
-  };
-  return !Caption.empty() && (Barcode(C.DetailNames, C.DetailKinds) || Barcode(C.OtherNames, C.OtherKinds));
+  return !Caption.empty() &&
+         (NamedOfKind(C.DetailNames, C.DetailKinds, Caption, "barcode") || NamedOfKind(C.OtherNames, C.OtherKinds, Caption, "barcode"));
+}
+
+bool IsMoneyColumn(const TFieldCaptions& C, const std::string& Caption) {
+  if (Caption.empty()) return false;
+  return NamedOfKind(C.DetailNames, C.DetailKinds, Caption, "money") ||
+         NamedOfKind(C.OtherNames, C.OtherKinds, Caption, "money") ||
+         NamedOfKind(C.Grid3Headers, C.Grid3Kinds, Caption, "money") ||
+         NamedOfKind(C.Grid4Headers, C.Grid4Kinds, Caption, "money");
 }
 
 std::string GridStreamText(TQnStringGrid& Grid) {

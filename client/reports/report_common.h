@@ -48,6 +48,8 @@ std::string GridColumnKind(const std::string& InputKind);
 // Whether a report column headed Caption holds a field of the barcode kind: its values are codes,
 // written out as texts (a number would lose their leading zeros and long digits).
 bool IsBarcodeColumn(const TFieldCaptions& Captions, const std::string& Caption);
+// Whether a report column headed Caption holds a field, or a line grid column, of the money kind.
+bool IsMoneyColumn(const TFieldCaptions& Captions, const std::string& Caption);
 
 // Captions taken from a configuration alone (names, kinds, item names, trees); the rest get the
 // record window's default texts.

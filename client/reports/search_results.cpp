@@ -1,5 +1,6 @@
 #include "client/reports/search_results.h"
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "client/core/record_window.h"
@@ -51,20 +52,27 @@ std::string TSearchResults::FieldCaption(int Number) const {
   return "";
 }
 
+// The list row a display row shows rides in the object slot of its column 0, so that it moves
+// with the row when a header click sorts the display.
+namespace {
+TObject* SlotObject(int ListRow) { return reinterpret_cast<TObject*>(static_cast<std::intptr_t>(ListRow)); }
+}  // namespace
+
 int TSearchResults::ListRow(int DisplayRow) const {
-  if (DisplayRow < 0 || DisplayRow >= static_cast<int>(FSlots.size())) return 0;
-  return FSlots[DisplayRow];
+  if (DisplayRow < 0 || DisplayRow >= FDisplay.RowCount()) return 0;
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(FDisplay.Objects(0, DisplayRow)));
 }
 
 void TSearchResults::ShowListOnly() {
   FDisplay.SetColCount(2);
   FDisplay.SetRowCount(FList.RowCount());
-  FSlots.assign(FList.RowCount(), 0);
   for (int r = 0; r < FList.RowCount(); ++r) {
     FDisplay.SetCells(0, r, FList.Code(r));
     FDisplay.SetCells(1, r, FList.Name(r));
-    if (r >= 1) FSlots[r] = r;
+    FDisplay.SetObjects(0, r, SlotObject(r >= 1 ? r : 0));
   }
+  // The list's empty last row stays last when a header click sorts the records above it.
+  FDisplay.SetFixedFooters(FList.RowCount() > 2 ? 1 : 0);
   // The list's own header row is empty: the two columns are named for what they hold.
   FDisplay.SetCells(0, 0, FieldCaption(kRecordCodeField));
   FDisplay.SetCells(1, 0, FHost.Captions.RecordTitle);
@@ -79,6 +87,7 @@ bool TSearchResults::LoadSearchDisplay() {
   FDisplay.SetVisible(false);
   ClearCells(FDisplay);
   FDisplay.SetFixedRows(0);
+  FDisplay.SetFixedFooters(0);
   FLastRequest.clear();
   if (Columns.empty()) {
     ShowListOnly();
@@ -120,7 +129,6 @@ bool TSearchResults::LoadSearchDisplay() {
   // The record code column stays out of the display.
   FDisplay.SetColCount(std::max(1, std::min(ReplyCols, Cols)));
   FDisplay.SetRowCount(Reply.RowCount());
-  FSlots.assign(Reply.RowCount(), 0);
   for (int r = 0; r < Reply.RowCount(); ++r) {
     for (int c = 0; c < FDisplay.ColCount(); ++c)
       FDisplay.SetCells(c, r, r > 0 && c < Cols && Columns[c] == kStatusField
@@ -128,7 +136,7 @@ bool TSearchResults::LoadSearchDisplay() {
                                   : Reply.Cells(c, r));
     if (r == 0) continue;
     auto It = ListRows.find(Reply.Cells(Cols, r));
-    if (It != ListRows.end()) FSlots[r] = It->second;
+    FDisplay.SetObjects(0, r, SlotObject(It != ListRows.end() ? It->second : 0));
   }
   if (FDisplay.RowCount() > 1) FDisplay.SetFixedRows(1);
   FDisplay.SetFixedCols(0);

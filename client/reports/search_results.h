@@ -56,7 +56,6 @@ private:
   TReportHost& FHost;
   TSearchList& FList;
   TQnStringGrid& FDisplay;
-  std::vector<int> FSlots;  // display row -> search list row
   std::string FLastRequest;
 };
 

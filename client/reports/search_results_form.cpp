@@ -3,6 +3,7 @@
 #include "client/core/client_settings.h"
 #include "platform/rtl/ini_files.h"
 #include "client/reports/form_parts.h"
+#include "client/reports/header_sort.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_form.h"
 #include "controls/grid/qn_grid.h"
@@ -58,6 +59,9 @@ TSnapShot::TSnapShot(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows
   SearchDisplay->SetFixedCols(0);
   SearchDisplay->SetLeftCol(0);
   FResults = std::make_unique<TSearchResults>(Windows.Host, Windows.List, *SearchDisplay);
+  FSort = std::make_unique<THeaderSort>(*SearchDisplay, Windows.Host);
+  // A right click on the display opens its print menu, as on the search window's grid.
+  SearchDisplay->SetPopupMenu(PrintMenu);
   // Ctrl+C (and Ctrl+Insert) copies the selected rows as tab-separated text; the display takes
   // no cut or paste.
   SearchDisplay->Navigation().AllowClipboardShortCuts = true;
@@ -87,6 +91,7 @@ TSnapShot::~TSnapShot() = default;
 
 void TSnapShot::LoadSearchDisplay() {
   FResults->LoadSearchDisplay();
+  FSort->Reapply();
   Status->SetCaption(FResults->StatusText());
 }
 

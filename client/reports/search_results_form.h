@@ -16,6 +16,7 @@ class TCheckBox;
 class TLabel;
 class TButton;
 class TListBox;
+class THeaderSort;
 
 class TSnapShot : public TForm {
 public:
@@ -47,6 +48,7 @@ public:
 private:
   TReportWindows& FWindows;
   std::unique_ptr<TSearchResults> FResults;
+  std::unique_ptr<THeaderSort> FSort;
 };
 
 class TSelectSpreadsheetForm : public TForm {

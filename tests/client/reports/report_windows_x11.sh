@@ -251,21 +251,7 @@ gone '^Edit Barcode$'
 
 # ---- A quick report of Maker and Service Date, filtered by both ----
 # The search window's "Generate Report"; the items Maker (detail 2) and Service Date (other 2).
-opens '^Search$' xdotool mousemove $((mx + 276)) $((my + 32)) click 1
-w=$(window Search 400) || fail "no search window"
-geometry "$w"
-opens '^Report Setup$' xdotool mousemove $((X + 140)) $((Y + 14)) click 1
-w=$(window "Report Setup") || fail "no report setup"
-geometry "$w"
-ux=$X uy=$Y
-for item in 12 25; do
-  menu_at $((ux + 335)) $((uy + 40)) "$item"
-done
-drawn "$out/quick_filter_setup.png" "$w"
-opens '^Report$' xdotool mousemove $((ux + 280)) $((uy + 323)) click 1
-w=$(window Report 700) || fail "no report window"
-geometry "$w"
-qx=$X qy=$Y
+quick_report_of "$out/quick_filter_setup.png" 12 25
 # The filter grid: one row per column (Record ID, Maker, Service Date), the filter in column 1.
 filter_cell() { xdotool mousemove $((qx + 8 + 140 + 70)) $((qy + 30 + 25 * $1 + 12)) click 1; }
 opens '^Enter Value$' filter_cell 1

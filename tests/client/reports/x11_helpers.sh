@@ -596,3 +596,25 @@ value_report_print() {
   rx=$X ry=$Y
   drawn "$out/value_print.png" "$r"
 }
+# quick_report_of SETUP_PNG ITEM...: the main window's Search, the search window's "Generate
+# Report", the items of the Add menu by their places (from 1), Generate: w is the quick report
+# window "Report" that comes, qx qy its corner; SETUP_PNG shows the setup window.
+quick_report_of() {
+  local png="$1" item ux uy
+  shift
+  opens '^Search$' xdotool mousemove $((mx + 276)) $((my + 32)) click 1
+  w=$(window Search 400) || fail "no search window"
+  geometry "$w"
+  opens '^Report Setup$' xdotool mousemove $((X + 140)) $((Y + 14)) click 1
+  w=$(window "Report Setup") || fail "no report setup"
+  geometry "$w"
+  ux=$X uy=$Y
+  for item in "$@"; do
+    menu_at $((ux + 335)) $((uy + 40)) "$item"
+  done
+  drawn "$png" "$w"
+  opens '^Report$' xdotool mousemove $((ux + 280)) $((uy + 323)) click 1
+  w=$(window Report 700) || fail "no report window"
+  geometry "$w"
+  qx=$X qy=$Y
+}

@@ -3,9 +3,12 @@
 //                                         a quantity, a desired quantity, a barcode and two money
 //                                         fields; TODAY (mm/dd/yyyy) is the reminder date of every
 //                                         third record, a later date or none that of the others
+//   make_report_database FILE TODAY amounts   the same records, their price paid written as an
+//                                         amount ("$1,234.25") and a purchase day ("Bought",
+//                                         other field 3, mm/dd/yyyy) each, for the header sorts
 //   make_report_database --dump FILE      prints one line per record: code, name, quantity,
-//                                         desired quantity, barcode, price paid, current value and
-//                                         reminder date, separated by TABs
+//                                         desired quantity, barcode, price paid, current value,
+//                                         reminder date and purchase day, separated by TABs
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -18,14 +21,15 @@ int main(int argc, char** argv) {
     D.LoadFromBytes(ReadFileBytes(argv[2]));
     for (int i = 0; i < D.Count(); ++i) {
       const ItemRecord& R = std::as_const(D).Record(i);
-      std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", R.Code.c_str(), R.Name.c_str(), R.Details[7].c_str(),
+      std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", R.Code.c_str(), R.Name.c_str(), R.Details[7].c_str(),
                   R.Details[6].c_str(), R.Others[5].c_str(), R.Details[8].c_str(), R.Details[9].c_str(),
-                  R.Others[1].c_str());
+                  R.Others[1].c_str(), R.Others[2].c_str());
     }
     return 0;
   }
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_report_database FILE TODAY | --dump FILE\n");
+  const bool Amounts = argc == 4 && std::strcmp(argv[3], "amounts") == 0;
+  if (argc != 3 && !Amounts) {
+    std::fprintf(stderr, "usage: make_report_database FILE TODAY [amounts] | --dump FILE\n");
     return 2;
   }
   const std::string Today = argv[2];
@@ -38,11 +42,24 @@ int main(int argc, char** argv) {
   C.DetailKinds[7] = "quantity";
   C.OtherNames[1] = "Service Date";
   C.OtherKinds[1] = "Reminder Date";
+  if (Amounts) {
+    C.OtherNames[2] = "Bought";
+    C.OtherKinds[2] = "Date";
+  }
   for (int i = 0; i < D.Count(); ++i) {
     ItemRecord& R = D.Record(i);
     R.Details[7] = std::to_string(i % 7);                             // on hand
     R.Details[6] = i == 5 ? "many" : std::to_string(4 + (i * 5) % 9);  // wanted; one not a number
     R.Details[8] = std::to_string(10 + i * 3) + ".25";                // price paid
+    if (Amounts) {
+      const int Price = 5 + (i * 397) % 2400;
+      const std::string Whole = Price >= 1000 ? std::to_string(Price / 1000) + "," + std::to_string(1000 + Price % 1000).substr(1)
+                                              : std::to_string(Price);
+      R.Details[8] = "$" + Whole + ".25";
+      char Day[16];
+      std::snprintf(Day, sizeof Day, "%02d/%02d/%04d", 1 + (i * 5) % 12, 1 + (i * 11) % 28, 2019 + (i * 7) % 6);
+      R.Others[2] = Day;
+    }
     R.Details[9] = std::to_string(100 + i * 7) + ".50";               // current value
     R.Others[5] = "40" + std::to_string(100000 + i * 17);
     R.Others[1] = i % 3 == 0 ? Today : i % 3 == 1 ? "12/31/2099" : "";

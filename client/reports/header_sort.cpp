@@ -1,0 +1,111 @@
+#include "client/reports/header_sort.h"
+
+#include "client/core/record_streams.h"
+#include "client/core/record_window.h"
+#include "client/reports/report_common.h"
+#include "controls/grid/grid_utils.h"
+#include "controls/grid/qn_grid.h"
+#include "platform/rtl/date_time.h"
+#include "platform/rtl/sysutils.h"
+
+THeaderSort::THeaderSort(TQnStringGrid& Grid, const TReportHost& Host)
+    : THeaderSort(
+          Grid, [&Host] { return Host.Record ? Host.Record->Buffers.Configuration.DateFormat : std::string(); },
+          [&Host](const std::string& Header) { return IsMoneyColumn(Host.Captions, Header); }) {}
+
+THeaderSort::THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateFormat,
+                         std::function<bool(const std::string& Header)> IsAmountColumn)
+    : FGrid(Grid), FDateFormat(std::move(DateFormat)), FIsAmountColumn(std::move(IsAmountColumn)) {
+  FGrid.SetSortShow(true);
+  FGrid.SortAutoFormat = true;
+  FGrid.SortFull = true;
+  TGridFormatEvent Before = FGrid.OnGetFormat;
+  FGrid.OnGetFormat = [this, Before](TObject* Sender, int ACol, TSortStyle& Style, std::string& Prefix,
+                                     std::string& Suffix) {
+    const TColumnKind Kind = ColumnKind(ACol);
+    if (Kind != ckText) Style = StyleOf(Kind);
+    if (Before) Before(Sender, ACol, Style, Prefix, Suffix);
+  };
+  FGrid.OnRawCompare = [this](TObject*, int ACol, int ARow1, int ARow2, int& Res) {
+    Res = CompareAmounts(ACol, ARow1, ARow2);
+  };
+  TIndexEvent ClickedBefore = FGrid.OnClickSort;
+  FGrid.OnClickSort = [this, ClickedBefore](TObject* Sender, int ACol) {
+    FSorted = true;
+    FSortedHeader = FGrid.Cells(ACol, 0);
+    if (ClickedBefore) ClickedBefore(Sender, ACol);
+  };
+}
+
+std::string THeaderSort::DateFormat() const {
+  std::string Format = FDateFormat ? FDateFormat() : std::string();
+  return Format.empty() ? std::string("mm/dd/yyyy") : Format;
+}
+
+THeaderSort::TColumnKind THeaderSort::ColumnKind(int ACol) const {
+  if (ACol < 0 || ACol >= FGrid.StoreColCount()) return ckText;
+  const std::string Format = DateFormat();
+  // Any text reads as an amount with a word before or after its number ("Record 5 Gold"): only
+  // a money column is taken for one.
+  bool Numbers = true, Dates = true, Any = false;
+  bool Amounts = FIsAmountColumn && FIsAmountColumn(FGrid.Cells(ACol, 0));
+  const int Last = FGrid.RowCount() - 1 - FGrid.FixedFooters();
+  for (int r = FGrid.FixedRows(); r <= Last && (Numbers || Dates || Amounts); ++r) {
+    const std::string& Cell = FGrid.Cells(ACol, r);
+    if (Cell.empty()) continue;
+    Any = true;
+    if (Numbers && IsNumericText(Cell) >= 2) Numbers = false;
+    TDateTime Date = 0;
+    if (Dates && !TryStrToDate(Cell, Date, Format)) Dates = false;
+    double Amount = 0;
+    if (Amounts && !Numbers && !ReadAmountText(Cell, Amount)) Amounts = false;
+  }
+  if (!Any) return ckText;
+  if (Numbers) return ckNumber;
+  if (Dates) return ckDate;
+  return Amounts ? ckAmount : ckText;
+}
+
+TSortStyle THeaderSort::StyleOf(TColumnKind Kind) const {
+  switch (Kind) {
+    case ckNumber:
+      return sortNumber;
+    case ckAmount:
+      return sortRaw;
+    case ckDate: {
+      const std::string Format = LowerCase(DateFormat());
+      if (Format[0] == 'd') return sortDateDMY;
+      if (Format[0] == 'm') return sortDateMDY;
+      return sortText;
+    }
+    case ckText:
+      break;
+  }
+  return sortAuto;
+}
+
+int THeaderSort::CompareAmounts(int ACol, int ARow1, int ARow2) const {
+  // An empty cell is nothing (0); a pair that does not read compares equal, as numbers do.
+  auto Read = [this, ACol](int Row, double& Value) {
+    const std::string& Cell = FGrid.Cells(ACol, Row);
+    Value = 0;
+    return Cell.empty() || ReadAmountText(Cell, Value);
+  };
+  double A = 0, B = 0;
+  if (!Read(ARow1, A) || !Read(ARow2, B)) return 0;
+  return (A > B) - (A < B);
+}
+
+void THeaderSort::Reapply() {
+  if (!FSorted) return;
+  const int Col = FGrid.SortColumn();
+  if (Col < FGrid.StoreColCount() && FGrid.Cells(Col, 0) == FSortedHeader) {
+    FGrid.SortByColumn();
+    return;
+  }
+  // Other columns now: no order holds, and the header shows none chosen.
+  FSorted = false;
+  FSortedHeader.clear();
+  FGrid.SortDirection = sdAscending;
+  FGrid.SetSortColumn(0);
+}
