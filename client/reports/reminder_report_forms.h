@@ -5,7 +5,7 @@
 #include "platform/ui/forms.h"
 
 class TReportWindows;
-class TListView;
+class TQnListView;
 class TPanel;
 class TLabel;
 class TEdit;
@@ -27,8 +27,8 @@ public:
   void AddBtnClick();
   void PrintReminderClick();
 
-  TListView* ReminderView = nullptr;
-  TListView* ReminderBuffer = nullptr;
+  TQnListView* ReminderView = nullptr;
+  TQnListView* ReminderBuffer = nullptr;
   TPanel* ReminderPanel = nullptr;
   TEdit* FromDate = nullptr;
   TEdit* ToDate = nullptr;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "client/client_start.h"
 #include "client/core/client_settings.h"
 #include "client/core/definition_template.h"
 #include "client/core/local_server.h"
@@ -23,6 +24,9 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "controls/startup_resources.h"
+#include "controls/grid/qn_list_view.h"
 #include "tests/client/core/client_fixture.h"
 #include "tests/client/login_script.h"
 #include "tests/platform/headless/headless_application.h"
@@ -77,6 +81,25 @@ protected:
 };
 
 }  // namespace
+
+// The client's start, before its main window: the program's title, its five cursors by their
+// numbers and its bitmaps.
+TEST_F(ViewTest, TheStartRegistersTheProgramsCursorsBeforeTheMainWindow) {
+  const char* const Resources[5] = {"#1003", "#1006", "UPDOWNCURSOR", "UPONLYCURSOR", "DOWNONLYCURSOR"};
+  std::unique_ptr<TStartupResources> Started = StartClient(*App);
+  ASSERT_NE(Started, nullptr);
+  EXPECT_EQ(App->Title(), "Quillon Client");
+  for (int Id = 1; Id <= 5; ++Id) {
+    HCURSOR Registered = Screen().Cursors(Id);
+    HCURSOR Resource = LoadCursor(nullptr, Resources[Id - 1]);
+    ASSERT_NE(Registered, nullptr) << Id;
+    ASSERT_NE(Resource, nullptr) << Id;
+    EXPECT_EQ(Registered->Pixels, Resource->Pixels) << Id;
+    EXPECT_EQ(Registered->HotSpot, Resource->HotSpot) << Id;
+  }
+  EXPECT_FALSE(Started->Bitmap(0).Empty());
+  EXPECT_EQ(Started->ColorDepth() == 8, Started->Palette() != nullptr);
+}
 
 TEST_F(ViewTest, GivingUpTheLoginEndsTheProgramWithoutSavingAndStopsTheServer) {
   MakeView();
