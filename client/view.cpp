@@ -327,16 +327,18 @@ void TView::BuildPicturePage() {
   // the window's face colour.
   ImageBook = new TTabStripControl(this);
   ImageBook->SetName("ImageBook");
-  ImageBook->SetParent(PicturePage);
-  ImageBook->SetHeight(24);
-  ImageBook->SetAlign(alTop);
   ImageBook->SetButtonStyle(true);
   ImageBook->SetFlatButtons(true);
   ImageBook->SetHotTrack(true);
   ImageBook->SetTabInactiveColor(clBtnFace);
+  ImageBook->SetParent(PicturePage);
+  ImageBook->SetHeight(24);
+  ImageBook->SetAlign(alTop);
   for (int i = 1; i <= 6; ++i) ImageBook->Tabs().Add("Image " + std::to_string(i));
   ImageBook->SetTabIndex(0);
   auto* row = MakePanel(this, PicturePage, "ImageTitlePanel", alTop, 32);
+  // The title row under the slots, whatever height the strip took.
+  row->SetTop(ImageBook->Top() + ImageBook->Height());
   ImageTitleLabel = MakeCaptioned<TLabel>(this, row, "ImageTitleLabel", "Title", 6, 9, 30, 15);
   ImageTitle = Make<TEdit>(this, row, "ImageTitle", 40, 5, 250, kEditHeight);
   AutoSizeImage = MakeCaptioned<TCheckBox>(this, row, "AutoSizeImage", "Fit", 298, 7, 46, 18);

@@ -136,6 +136,20 @@ window_shows "$out/record_with_image.png" 5000 250 200 20 5000 30 90 200 ||
   fail "the picture or its background does not show ($(count_colour "$out/record_with_image.png" 250 200 20) yellow, $(count_colour "$out/record_with_image.png" 30 90 200) blue pixels)"
 click imagetab2
 wait_state tab 2
+# The picture slots are flat buttons on the window's face: the strip shows no raised tab frame
+# (white highlight lines) and its chosen slot stands out from the others.
+read -r _ _ bx by bw bh <<< "$(grep '^at imagebook ' "$state" | tail -1)"
+shot "$out/image_tabs.png" "$bx" "$by" "$bw" "$bh"
+/usr/bin/python3 - "$out/image_tabs.png" <<'PY' || fail "the picture slots are not flat buttons"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+w, h = im.size
+white = sum(1 for p in im.getdata() if p == (255, 255, 255))
+assert white < w, f"{white} white pixels: raised tab frames"
+PY
+# The slots stand over the picture's title row.
+[ "$(st slotsabove)" = 1 ] || fail "the picture slots are not above the title row"
 until_ok "tab 3 shows a picture" eval '[ "$(st picstat | cut -c1)" = 1 ]'
 click imagetab1
 wait_state tab 1
@@ -221,6 +235,9 @@ left = min(x for x, *_ in boxes) - ax
 right = ax + aw - max(x + w for x, _, w, *_ in boxes)
 assert abs(left - right) <= 40, f"the boxes are not centred: {left} left, {right} right"
 PY
+# The diagram fills the window's top, 792 by 500.
+read -r cl ct cw ch fw _ <<< "$(st diagramctl)"
+[ "$cl $ct $cw $ch" = "0 0 792 500" ] && [ "$fw" = 792 ] || fail "the diagram stands at $(st diagramctl)"
 # Its buttons are in the middle under the diagram.
 read -r _ _ px _ pw <<< "$(grep '^at diagrampanel ' "$state" | tail -1)"
 off=$((px + pw / 2 - dx - dw / 2))
