@@ -337,8 +337,6 @@ void TView::BuildPicturePage() {
   for (int i = 1; i <= 6; ++i) ImageBook->Tabs().Add("Image " + std::to_string(i));
   ImageBook->SetTabIndex(0);
   auto* row = MakePanel(this, PicturePage, "ImageTitlePanel", alTop, 32);
-  // The title row under the slots, whatever height the strip took.
-  row->SetTop(ImageBook->Top() + ImageBook->Height());
   ImageTitleLabel = MakeCaptioned<TLabel>(this, row, "ImageTitleLabel", "Title", 6, 9, 30, 15);
   ImageTitle = Make<TEdit>(this, row, "ImageTitle", 40, 5, 250, kEditHeight);
   AutoSizeImage = MakeCaptioned<TCheckBox>(this, row, "AutoSizeImage", "Fit", 298, 7, 46, 18);

@@ -25,7 +25,9 @@
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
+#include "controls/grid/qn_list_view.h"
 #include "controls/startup_resources.h"
+#include "controls/tab_strip.h"
 #include "controls/grid/qn_list_view.h"
 #include "tests/client/core/client_fixture.h"
 #include "tests/client/login_script.h"
@@ -99,6 +101,23 @@ TEST_F(ViewTest, TheStartRegistersTheProgramsCursorsBeforeTheMainWindow) {
   }
   EXPECT_FALSE(Started->Bitmap(0).Empty());
   EXPECT_EQ(Started->ColorDepth() == 8, Started->Palette() != nullptr);
+}
+
+// The record window's item list is the project's list view; its picture slots a tab strip of
+// flat buttons that light up under the mouse, the slots not shown in the window's face colour.
+TEST_F(ViewTest, TheItemListAndThePictureSlotsAreTheProjectsControls) {
+  MakeView();
+  auto* Items = dynamic_cast<TQnListView*>(View->FindComponent("ItemList"));
+  ASSERT_NE(Items, nullptr);
+  EXPECT_TRUE(Items->Checkboxes());
+  EXPECT_EQ(Items->Columns().Count(), 3);
+  auto* Slots = dynamic_cast<TTabStripControl*>(View->FindComponent("ImageBook"));
+  ASSERT_NE(Slots, nullptr);
+  EXPECT_TRUE(Slots->ButtonStyle());
+  EXPECT_TRUE(Slots->FlatButtons());
+  EXPECT_TRUE(Slots->HotTrack());
+  EXPECT_EQ(Slots->TabInactiveColor(), clBtnFace);
+  EXPECT_EQ(Slots->Tabs().Count(), 6);
 }
 
 TEST_F(ViewTest, GivingUpTheLoginEndsTheProgramWithoutSavingAndStopsTheServer) {

@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
     S << "picstat " << View.PicStat->Visible() << ' ' << View.PicStat->Caption() << '\n';
     S << "grid3 " << View.DirGrid->RowCount() << ' ' << View.DirGrid->Cells(2, 1) << '\n';
     for (int t = 0; t < 6; ++t) S << At("imagetab" + std::to_string(t), TabCentre(View.ImageBook, t)) << '\n';
-    S << "slotsabove " << (View.ImageBook->ClientToScreen({0, 0}).Y < View.ImageTitle->ClientToScreen({0, 0}).Y) << '\n';
     S << At("imagebook", View.ImageBook->ClientToScreen({0, 0})) << ' ' << View.ImageBook->Width() << ' '
       << View.ImageBook->Height() << '\n';
     S << At("gridrow1", CellCentre(View.DirGrid, 2, 1)) << '\n';

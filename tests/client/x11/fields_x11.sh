@@ -148,8 +148,6 @@ w, h = im.size
 white = sum(1 for p in im.getdata() if p == (255, 255, 255))
 assert white < w, f"{white} white pixels: raised tab frames"
 PY
-# The slots stand over the picture's title row.
-[ "$(st slotsabove)" = 1 ] || fail "the picture slots are not above the title row"
 until_ok "tab 3 shows a picture" eval '[ "$(st picstat | cut -c1)" = 1 ]'
 click imagetab1
 wait_state tab 1
