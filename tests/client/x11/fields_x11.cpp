@@ -160,6 +160,11 @@ int main(int argc, char** argv) {
       // The diagram control in its window: left, top, width, height, and the window's client size.
       S << "diagramctl " << R->Diagram->Left() << ' ' << R->Diagram->Top() << ' ' << R->Diagram->Width() << ' '
         << R->Diagram->Height() << ' ' << R->ClientWidth() << ' ' << R->ClientHeight() << '\n';
+      // Once laid out, the diagram is made four times as tall as its view (a family of many
+      // generations), so that its vertical scroll bar has a thumb to drag.
+      if (R->Diagram->Items().Count() == 3 && R->Diagram->DiagramHeight() < 2000) R->Diagram->SetDiagramHeight(2000);
+      S << "vertpos " << R->Diagram->VertPos() << '\n';
+      S << At("vthumb", R->Diagram->ClientToScreen({R->Diagram->Width() - 8, 60})) << '\n';
     }
     // The entries of an open pop-up menu, by their text.
     for (QWidget* Top : QApplication::topLevelWidgets())

@@ -236,6 +236,19 @@ PY
 # The diagram fills the window's top, 792 by 500.
 read -r cl ct cw ch fw _ <<< "$(st diagramctl)"
 [ "$cl $ct $cw $ch" = "0 0 792 500" ] && [ "$fw" = 792 ] || fail "the diagram stands at $(st diagramctl)"
+# Its vertical scroll thumb, dragged down with the mouse, moves the view while it is dragged:
+# before the button is let go.
+x11_poll 20 "[ (st vertpos) = 0 ] and a thumb" x11_holds '[ "$(st vertpos)" = 0 ] && [ -n "$(at vthumb)" ]' || true
+shot "$out/diagram_tall.png" "$dx" "$dy" "$dw" "$dh"
+read -r tx ty <<< "$(at vthumb)"
+xdotool mousemove "$tx" "$ty" mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove "$tx" $((ty + step * 20)); done
+x11_poll 20 "[ (st vertpos) -gt 0 ] while dragging" x11_holds '[ "$(st vertpos)" -gt 0 ]' || true
+dragged=$(st vertpos)
+shot "$out/diagram_dragging.png" "$dx" "$dy" "$dw" "$dh"
+xdotool mouseup 1
+echo "fields_x11: the view is at $dragged while the thumb is dragged"
+[ "${dragged:-0}" -gt 0 ] || fail "the view did not move while the thumb was dragged"
 # Its buttons are in the middle under the diagram.
 read -r _ _ px _ pw <<< "$(grep '^at diagrampanel ' "$state" | tail -1)"
 off=$((px + pw / 2 - dx - dw / 2))
