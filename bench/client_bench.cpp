@@ -32,6 +32,7 @@
 #include "tests/loopback_listener.h"
 #ifdef QN_BENCH_VIEW
 #include "client/view.h"
+#include "controls/grid/qn_list_view.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/client_start.h"
 #include "client/view.h"
+#include "controls/startup_resources.h"
 #include "platform/qt/qt_program.h"
 #include "platform/sys/process.h"
 #include "platform/ui/application.h"
@@ -21,8 +23,8 @@ int main(int argc, char** argv) {
   InitProcess(argc, argv);
   TQtProgram toolkit(argc, argv);
   TApplication& application = GetApplication();
-  application.Initialize();
-  application.SetTitle("Quillon Client");
+  // The program's cursors, bitmaps and palette, released once the windows have gone.
+  std::unique_ptr<TStartupResources> resources = StartClient(application);
   TView* view = nullptr;
   application.CreateForm(view);
   // The login window opens over the main window at once: it is drawn first.

@@ -13,10 +13,16 @@ TRelationshipForm::TRelationshipForm(TComponent* AOwner, TRelateData Data, std::
   SetCaption("Relationship Diagram");
   SetPosition(poScreenCenter);
   SetColor(clBtnFace);
-  SetBounds(0, 0, 760, 560);
+  SetBounds(0, 0, 792, 600);
   PaintFormBackground(this);
-  Diagram = Make<TDgDiagram>(this, this, "Diagram", 0, 0, 760, 460);
-  Panel = Make<TPanel>(this, this, "Panel", 0, 472, 560, 40);
+  Diagram = Make<TDgDiagram>(this, this, "Diagram", 0, 0, 792, 500);
+  Diagram->SetAlign(alTop);
+  Diagram->SetBorderStyle(bsSingle);
+  Diagram->SetDiagramWidth(700);
+  Diagram->SetDiagramHeight(400);
+  // A dragged scroll thumb moves the view while it is dragged.
+  Diagram->ThumbTrack = true;
+  Panel = Make<TPanel>(this, this, "Panel", 0, 512, 560, 40);
   Panel->SetCaption("");
   MakeCaptioned<TLabel>(this, Panel, "CenterTitle", "Center", 8, 12, 45, 15);
   CenterLabel = MakeCaptioned<TLabel>(this, Panel, "CenterLabel", "", 56, 12, 150, 15);
@@ -98,5 +104,5 @@ void TRelationshipForm::FormResize() {
   if (!Panel || !Diagram) return;
   Panel->SetLeft(std::max(0, (ClientWidth() - Panel->Width()) / 2));
   Panel->SetTop(std::max(0, Height() - 88));
-  Diagram->SetBounds(0, 0, ClientWidth(), std::max(50, Height() - 100));
+  Diagram->SetHeight(std::max(50, Height() - 100));
 }

@@ -8,6 +8,9 @@
 #include "client/tree_nodes.h"
 #include "client/view_layout.h"
 #include "controls/html_label.h"
+#include "net/http_client.h"
+#include "net/mail_message.h"
+#include "net/smtp_client.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/rtl/string_list.h"
@@ -19,6 +22,10 @@
 #include "records/description_tree.h"
 
 using namespace view_layout;
+
+// The grid's HTML escape (controls/grid/qn_grid.h, whose alignment names clash with the markup
+// label's).
+std::string HTMLEscape(const std::string& Text);
 
 std::string TodayText() { return FormatDateTime("yyyy/mm/dd", Date()); }
 
@@ -190,13 +197,19 @@ TEmailSettingsForm::TEmailSettingsForm(TComponent* AOwner) : TSmallDialog(AOwner
     this->*kMailKeys[i].Edit = AddEditRow(kMailKeys[i].Key, captions[i], top, 128);
     top += 29;
   }
+  MailText = new TNetMessage(this);
+  MailText->SetName("MailText");
+  MailText->SetContentType("text/plain");
+  SendMail = new TNetSMTPClient(this);
+  SendMail->SetName("SendMail");
+  SendMail->SetMailMessage(MailText);
   OpenKey = [] { return OpenSettingsKey(); };
   Fill = [this] {
     std::unique_ptr<TCustomIniFile> key = OpenKey();
     for (const TMailKey& k : kMailKeys) {
       std::string fallback;
-      if (std::string(k.Key) == "MailServer") fallback = DefaultHost;
-      if (std::string(k.Key) == "MailPort") fallback = DefaultPort;
+      if (std::string(k.Key) == "MailServer") fallback = SendMail->Host();
+      if (std::string(k.Key) == "MailPort") fallback = std::to_string(SendMail->Port());
       (this->*k.Edit)->SetText(key->ReadString("SETTINGS", k.Key, fallback));
     }
   };
@@ -224,6 +237,29 @@ TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwn
   PlaceButtons(false);
   const char* listen = std::getenv("QN_LISTEN");
   ListenAddress = listen && *listen ? listen : "127.0.0.1";
+  Web = new TNetHTTPClient(this);
+  Web->SetName("Web");
+  // A page that does not answer holds the window up a quarter of a minute at most.
+  Web->SetTimeOut(15);
+  const char* echo = std::getenv("QN_ADDRESS_ECHO_URL");
+  EchoURL = echo && *echo ? echo : AddressEchoURL;
+  FetchPublicAddress = [this](std::string& Reply) {
+    FetchError.clear();
+    try {
+      Web->SetURL(EchoURL);
+      Web->Body().Clear();
+      const int status = Web->Get();
+      if (status < 200 || status > 299) {
+        FetchError = "the page answered with status " + std::to_string(status);
+        return false;
+      }
+      Reply = Web->Body().DataString();
+      return true;
+    } catch (const std::exception& e) {
+      FetchError = e.what();
+      return false;
+    }
+  };
   LocalAddresses = [] {
     std::vector<std::string> addresses;
     char host[256] = {};
@@ -239,7 +275,8 @@ TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwn
   Fill = [this] {
     if (DatabaseType == "Library") URLLabel->SetCaption("Online Search URL:");
     std::string reply;
-    if (!FetchPublicAddress || !FetchPublicAddress(reply)) reply.clear();
+    const bool fetched = FetchPublicAddress && FetchPublicAddress(reply);
+    if (!fetched) reply.clear();
     URLBox->SetText(URLFromReply(reply));
     TStringList html;
     const std::string port = std::to_string(Port);
@@ -258,6 +295,10 @@ TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwn
                "reach it from the Internet, your router must forward port <b>" + port +
                "</b> to this computer; the address above is then the one to give out.");
     }
+    if (!fetched)
+      html.Add("<br><br>The public address of this computer is not known: the page at " + HTMLEscape(EchoURL) +
+               " could not be fetched" +
+               (FetchError.empty() ? std::string(".") : " (" + HTMLEscape(FetchError) + ")."));
     Explanation->SetHTMLText(html);
     AddressList->Items().Clear();
     if (LocalAddresses)

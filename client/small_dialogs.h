@@ -16,6 +16,9 @@
 
 class TCustomIniFile;
 class TMarkupLabel;
+class TNetHTTPClient;
+class TNetMessage;
+class TNetSMTPClient;
 class TTreeView;
 struct TDescriptionTree;
 
@@ -87,9 +90,10 @@ public:
 class TEmailSettingsForm : public TSmallDialog {
 public:
   explicit TEmailSettingsForm(TComponent* AOwner);
-  // The mail component's own host and port: the defaults of "MailServer" and "MailPort".
-  std::string DefaultHost = "localhost";
-  std::string DefaultPort = "25";
+  // The window's mail component and its message: its own host and port are the defaults of
+  // "MailServer" and "MailPort", as the e-mail window's are.
+  TNetMessage* MailText = nullptr;
+  TNetSMTPClient* SendMail = nullptr;
   // The key to read and write (the settings key by default).
   std::function<std::unique_ptr<TCustomIniFile>()> OpenKey;
   TEdit* MailServer = nullptr;
@@ -109,9 +113,15 @@ public:
   int Port = 6777;
   // The address the web server listens on: QN_LISTEN, else the loopback address.
   std::string ListenAddress;
-  // Fetches the address-echo page; false when it cannot be fetched (the client's HTTP client
-  // by default; tests set it).
+  // The window's HTTP client, and the address-echo page it fetches (GET) at activation:
+  // QN_ADDRESS_ECHO_URL when set, else AddressEchoURL.
+  TNetHTTPClient* Web = nullptr;
+  static constexpr const char* AddressEchoURL = "http://address-echo.quillon.invalid/";
+  std::string EchoURL;
+  // Fetches the echo page into Reply through Web; false, with the reason in FetchError, when it
+  // cannot be fetched.
   std::function<bool(std::string& Reply)> FetchPublicAddress;
+  std::string FetchError;
   // This machine's addresses in dotted form (the host name resolved by default).
   std::function<std::vector<std::string>()> LocalAddresses;
   TLabel* URLLabel = nullptr;

@@ -9,6 +9,7 @@
 #include "client/view_layout.h"
 #include "controls/calendar_popup.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/rtl/path_text.h"
 #include "platform/sys/files.h"
@@ -187,7 +188,7 @@ void TView::BuildItemPage() {
   ItemPage->SetCaption("Items");
   auto* bottom = MakePanel(this, ItemPage, "ItemButtons", alBottom, 34);
   EditSkillBtn = MakeCaptioned<TButton>(this, bottom, "EditSkillBtn", "Edit Item", 6, 5, 120, 24);
-  ItemList = new TListView(this);
+  ItemList = new TQnListView(this);
   ItemList->SetName("ItemList");
   ItemList->SetParent(ItemPage);
   ItemList->SetAlign(alClient);
@@ -322,8 +323,14 @@ void TView::BuildPicturePage() {
   PicturePage->SetName("PicturePage");
   PicturePage->SetPageControl(RecordBook);
   PicturePage->SetCaption("Pictures");
-  ImageBook = new TTabControl(this);
+  // The picture slots as flat buttons that light up under the mouse; the slots not shown in
+  // the window's face colour.
+  ImageBook = new TTabStripControl(this);
   ImageBook->SetName("ImageBook");
+  ImageBook->SetButtonStyle(true);
+  ImageBook->SetFlatButtons(true);
+  ImageBook->SetHotTrack(true);
+  ImageBook->SetTabInactiveColor(clBtnFace);
   ImageBook->SetParent(PicturePage);
   ImageBook->SetHeight(24);
   ImageBook->SetAlign(alTop);

@@ -35,7 +35,9 @@
 #include "client/reports/report_windows.h"
 #include "controls/font_combos.h"
 #include "controls/rich_format_buttons.h"
+#include "controls/tab_strip.h"
 
+class TQnListView;
 class TQnStringGrid;
 class TStringList;
 class TNetHTTPClient;
@@ -130,7 +132,7 @@ public:
   TCheckBox* CheckBox3 = nullptr;
 
   TTabSheet* ItemPage = nullptr;
-  TListView* ItemList = nullptr;
+  TQnListView* ItemList = nullptr;
   TButton* EditSkillBtn = nullptr;
 
   TGridPage Grid3Page;  // DirGrid and its panel
@@ -173,7 +175,7 @@ public:
   TRichEdit* ItemDetails = nullptr;
 
   TTabSheet* PicturePage = nullptr;
-  TTabControl* ImageBook = nullptr;
+  TTabStripControl* ImageBook = nullptr;
   TLabel* ImageTitleLabel = nullptr;
   TEdit* ImageTitle = nullptr;
   TPanel* DisplayPanel = nullptr;

@@ -16,6 +16,7 @@
 #include "client/view_layout.h"
 #include "controls/calendar_popup.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "net/http_client.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/rtl/date_time.h"

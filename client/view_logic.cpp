@@ -19,6 +19,7 @@
 #include "client/reports/report_windows.h"
 #include "client/reports/search_form.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "net/http_client.h"
 #include "platform/rtl/ascii_text.h"
 #include "platform/rtl/date_time.h"

@@ -7,6 +7,7 @@
 #include "client/reports/search_results_form.h"
 #include "client/view.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/ui/screen.h"
 

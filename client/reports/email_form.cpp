@@ -3,6 +3,7 @@
 #include "client/core/client_settings.h"
 #include "client/reports/form_parts.h"
 #include "client/reports/report_windows.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/edits.h"
 #include "platform/ui/list_controls.h"
@@ -50,7 +51,7 @@ TEmailForm::TEmailForm(TReportWindows& Windows) : TForm(nullptr), FWindows(Windo
   MakeCaptioned<TLabel>(this, SendPage, "SenderNameLabel", "Sender (Name)", 290, 38, 90, 17);
   SenderName = Make<TEdit>(this, SendPage, "SenderName", 380, 34, 160, 21);
   MakeCaptioned<TLabel>(this, SendPage, "RecipientsLabel", "Recipients", 8, 66, 90, 17);
-  RList = Make<TListView>(this, SendPage, "RList", 8, 86, 536, 260);
+  RList = Make<TQnListView>(this, SendPage, "RList", 8, 86, 536, 260);
   RList->SetViewStyle(vsReport);
   RList->SetCheckboxes(true);
   const std::pair<const char*, int> Columns[] = {{"Record ID", 100}, {"Name", 150}, {"Email", 125}, {"Status", 125}};

@@ -5,12 +5,12 @@
 #include "platform/ui/forms.h"
 
 class TReportWindows;
+class TQnListView;
 class TPageControl;
 class TTabSheet;
 class TRichEdit;
 class TEdit;
 class TComboBox;
-class TListView;
 class TButton;
 
 class TEmailForm : public TForm {
@@ -33,7 +33,7 @@ public:
   TEdit* MailPort = nullptr;
   TEdit* SenderEmail = nullptr;
   TEdit* SenderName = nullptr;
-  TListView* RList = nullptr;
+  TQnListView* RList = nullptr;
   TButton* BitBtn1 = nullptr;
   TButton* SelectAllBtn = nullptr;
   TButton* SearchListBtn = nullptr;

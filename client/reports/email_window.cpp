@@ -93,7 +93,7 @@ bool TEmailSender::SelectSearchList(const TSearchList& List) {
 
 void TEmailSender::ReadSettings(TCustomIniFile& Key) {
   MailServer = Key.ReadString("SETTINGS", "MailServer", FClient->Host());
-  MailPort = Key.ReadString("SETTINGS", "MailPort", "25");
+  MailPort = Key.ReadString("SETTINGS", "MailPort", std::to_string(FClient->Port()));
   SenderEmail = Key.ReadString("SETTINGS", "SenderEmail", "");
   SenderName = Key.ReadString("SETTINGS", "SenderName", "");
 }

@@ -1,6 +1,11 @@
 #include "client/reports/form_parts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "client/reports/report_common.h"
+#include "controls/grid/cell_spin.h"
+#include "platform/rtl/sysutils.h"
 #include "print/preview.h"
 #include "print/preview_companions.h"
 #include "platform/ui/list_controls.h"
@@ -104,6 +109,24 @@ TPgPageNavigator* MakePageNavigator(TComponent* Owner, TWinControl* Parent, int 
   Navigator->SetNavAutoSize(true);
   Navigator->SetPreview(Preview);
   return Navigator;
+}
+
+TQnSpinEdit* MakeInchSpin(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
+                          int Width, double Value, double Max) {
+  auto* Spin = Make<TQnSpinEdit>(Owner, Parent, Name, Left, Top, Width, 21);
+  Spin->SetSpinType(sptFloat);
+  Spin->MinFloatValue = 0;
+  Spin->MaxFloatValue = Max;
+  Spin->IncrementFloat = 0.1;
+  Spin->SetFloatValue(Value);
+  return Spin;
+}
+
+double InchValue(const TQnSpinEdit* Spin, double Low, double High, double Fallback) {
+  double V = Fallback;
+  if (!TryStrToFloat(Spin->Text(), V) || !std::isfinite(V)) V = Fallback;
+  else V = Spin->FloatValue();
+  return std::clamp(V, Low, High);
 }
 
 }  // namespace form_parts

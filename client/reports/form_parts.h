@@ -47,6 +47,7 @@ class TPgPreview;
 class TListBox;
 class TTabSheet;
 class TPageControl;
+class TQnSpinEdit;
 struct TReportHost;
 
 namespace form_parts {
@@ -82,5 +83,13 @@ TPoint CursorPosition();
 TPgPageNavigator* MakePageNavigator(TComponent* Owner, TWinControl* Parent, int Left, int Top, TPgPreview* Preview);
 // A sheet of Book, named and captioned, owned by Owner.
 TTabSheet* AddSheet(TComponent* Owner, TPageControl* Book, const std::string& Name, const std::string& Caption);
+
+// The report windows' editor of a length in inches (a margin, a band's height, an item's height,
+// a spacing): a float spin edit from 0 to Max, stepped a tenth of an inch by its arrows and the
+// arrow keys, showing Value.
+TQnSpinEdit* MakeInchSpin(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
+                          int Width, double Value, double Max);
+// Its value, held within Low .. High; Fallback when its text is no number.
+double InchValue(const TQnSpinEdit* Spin, double Low, double High, double Fallback);
 
 }  // namespace form_parts

@@ -46,19 +46,11 @@ TComboBox* Choice(TComponent* Owner, TWinControl* Parent, const std::string& Nam
   return Box;
 }
 
-TEdit* Number(TComponent* Owner, TWinControl* Parent, const std::string& Name, const std::string& Caption, int Left,
-              int Top, const std::string& Value, int LabelWidth = 110) {
+// A labelled length in inches (0 to Max).
+TQnSpinEdit* InchNumber(TComponent* Owner, TWinControl* Parent, const std::string& Name, const std::string& Caption,
+                        int Left, int Top, double Value, double Max, int LabelWidth = 110) {
   MakeCaptioned<TLabel>(Owner, Parent, Name + "Label", Caption, Left, Top + 3, LabelWidth, 17);
-  auto* E = Make<TEdit>(Owner, Parent, Name, Left + LabelWidth, Top, 60, 21);
-  E->SetText(Value);
-  return E;
-}
-
-// An inch value of an edit box, held within Low .. High (Fallback when it is no number).
-double Inches(const TEdit* E, double Low, double High, double Fallback) {
-  double V = Fallback;
-  if (!TryStrToFloat(E->Text(), V) || !std::isfinite(V)) V = Fallback;
-  return std::clamp(V, Low, High);
+  return MakeInchSpin(Owner, Parent, Name, Left + LabelWidth, Top, 60, Value, Max);
 }
 
 int Index(const TComboBox* Box) { return std::max(0, Box->ItemIndex()); }
@@ -143,8 +135,8 @@ void TImageReportForm::BuildLayoutPage() {
     P->OnClick = [this, i](TObject*) { Layout->SetItemIndex(i); };
     LayoutPanels[static_cast<std::size_t>(i)] = P;
   }
-  ItemHeight = Number(this, LayoutPage, "ItemHeight", "Item Height", 8, 40, "1");
-  CellSpacing = Number(this, LayoutPage, "CellSpacing", "Cell Spacing", 8, 72, "0");
+  ItemHeight = InchNumber(this, LayoutPage, "ItemHeight", "Item Height", 8, 40, 1, 11);
+  CellSpacing = InchNumber(this, LayoutPage, "CellSpacing", "Cell Spacing", 8, 72, 0, 1);
   MakeCaptioned<TLabel>(this, LayoutPage, "PageFrameLabel", "Page Frame", 8, 107, 110, 17);
   PageFrame = Choice(this, LayoutPage, "PageFrame", 118, 104, 100, {"No", "Yes"});
   MakeCaptioned<TLabel>(this, LayoutPage, "CellBorderLabel", "Cell Border", 8, 139, 110, 17);
@@ -160,10 +152,10 @@ void TImageReportForm::BuildLayoutPage() {
 }
 
 void TImageReportForm::BuildHeaderPage() {
-  LeftMargin = Number(this, HeaderPage, "LeftMargin", "Left Margin", 8, 8, "0.5", 80);
-  RightMargin = Number(this, HeaderPage, "RightMargin", "Right Margin", 160, 8, "0.5", 80);
-  TopMargin = Number(this, HeaderPage, "TopMargin", "Top Margin", 312, 8, "0.5", 80);
-  BottomMargin = Number(this, HeaderPage, "BottomMargin", "Bottom Margin", 464, 8, "0.5", 80);
+  LeftMargin = InchNumber(this, HeaderPage, "LeftMargin", "Left Margin", 8, 8, 0.5, 4, 80);
+  RightMargin = InchNumber(this, HeaderPage, "RightMargin", "Right Margin", 160, 8, 0.5, 4, 80);
+  TopMargin = InchNumber(this, HeaderPage, "TopMargin", "Top Margin", 312, 8, 0.5, 4, 80);
+  BottomMargin = InchNumber(this, HeaderPage, "BottomMargin", "Bottom Margin", 464, 8, 0.5, 4, 80);
   FHeaderFontMenu = new TPopupMenu(this);
   FHeaderFontMenu->SetName("HeaderFontMenu");
   FFooterFontMenu = new TPopupMenu(this);
@@ -177,8 +169,7 @@ void TImageReportForm::BuildHeaderPage() {
     BandVisible[b] = Choice(this, Box, Part + "Visible", 70, 20, 60, {"No", "Yes"});
     BandLine[b] = MakeCaptioned<TCheckBox>(this, Box, "Show" + Part + "Line", "Show Line", 150, 22, 90, 17);
     MakeCaptioned<TLabel>(this, Box, Part + "HeightLabel", "Height", 260, 24, 50, 17);
-    BandHeight[b] = Make<TEdit>(this, Box, Part + "Height", 312, 20, 50, 21);
-    BandHeight[b]->SetText("0.5");
+    BandHeight[b] = MakeInchSpin(this, Box, Part + "Height", 312, 20, 60, 0.5, 4);
     BandFontBtn[b] = MakeCaptioned<TButton>(this, Box, Part + "FontBtn", "Font", 380, 18, 70, 25);
     MakeCaptioned<TLabel>(this, Box, Part + "PageLabel", "Page Number", 8, 56, 80, 17);
     BandPageNumber[b] = Choice(this, Box, Part + "PageNumber", 90, 52, 80, {"None", "Left", "Center", "Right"});
@@ -324,7 +315,7 @@ void TImageReportForm::FormActivate() {
 }
 
 void TImageReportForm::UpdateItemHeight() {
-  const double Spacing = Inches(CellSpacing, 0, 1, 0);
+  const double Spacing = InchValue(CellSpacing, 0, 1, 0);
   const double W = PrintPreview->AvailablePageWidth(gmInches) - Spacing;
   ItemHeight->SetText(FormatFloat("0.0", std::round(W * 10) / 10));
 }
@@ -401,14 +392,14 @@ TImageReportFormat TImageReportForm::CurrentFormat() const {
   F.IncludeRecordName = IncludeRecordNameBtn->Checked();
   F.IncludeFieldNames = IncludeFieldNamesBtn->Checked();
   F.Layout = Index(Layout);
-  F.ItemHeight = Inches(ItemHeight, 0, 11, 1);
-  F.CellSpacing = Inches(CellSpacing, 0, 1, 0);
+  F.ItemHeight = InchValue(ItemHeight, 0, 11, 1);
+  F.CellSpacing = InchValue(CellSpacing, 0, 1, 0);
   F.PageFrame = Index(PageFrame);
   F.CellBorder = Index(CellBorder);
-  F.LeftMargin = Inches(LeftMargin, 0, 4, 0.5);
-  F.RightMargin = Inches(RightMargin, 0, 4, 0.5);
-  F.TopMargin = Inches(TopMargin, 0, 4, 0.5);
-  F.BottomMargin = Inches(BottomMargin, 0, 4, 0.5);
+  F.LeftMargin = InchValue(LeftMargin, 0, 4, 0.5);
+  F.RightMargin = InchValue(RightMargin, 0, 4, 0.5);
+  F.TopMargin = InchValue(TopMargin, 0, 4, 0.5);
+  F.BottomMargin = InchValue(BottomMargin, 0, 4, 0.5);
   for (int b = 0; b < 2; ++b) {
     TBandSettings& S = b == 0 ? F.Header : F.Footer;
     S.Visible = Index(BandVisible[b]);
@@ -416,7 +407,7 @@ TImageReportFormat TImageReportForm::CurrentFormat() const {
     S.Center = BandText[b][1]->Text();
     S.Right = BandText[b][2]->Text();
     S.ShowLine = BandLine[b]->Checked();
-    S.Height = Inches(BandHeight[b], 0, 4, 0.5);
+    S.Height = InchValue(BandHeight[b], 0, 4, 0.5);
     S.PageNumber = Index(BandPageNumber[b]);
     S.Date = Index(BandDate[b]);
   }

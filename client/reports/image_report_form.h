@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/reports/image_report.h"
+#include "controls/grid/cell_spin.h"
 #include "client/reports/image_report_format.h"
 #include "client/reports/image_report_items.h"
 #include "platform/ui/forms.h"
@@ -91,19 +92,19 @@ public:
   // Layout
   TComboBox* Layout = nullptr;
   std::array<TPanel*, 4> LayoutPanels{};  // Panel8, Panel10, Panel12, Panel14
-  TEdit* ItemHeight = nullptr;
-  TEdit* CellSpacing = nullptr;
+  TQnSpinEdit* ItemHeight = nullptr;
+  TQnSpinEdit* CellSpacing = nullptr;
   TComboBox* PageFrame = nullptr;
   TComboBox* CellBorder = nullptr;
   TButton* SelectBorderColor = nullptr;
   // Header and Footer: [0] header, [1] footer
-  TEdit* LeftMargin = nullptr;
-  TEdit* RightMargin = nullptr;
-  TEdit* TopMargin = nullptr;
-  TEdit* BottomMargin = nullptr;
+  TQnSpinEdit* LeftMargin = nullptr;
+  TQnSpinEdit* RightMargin = nullptr;
+  TQnSpinEdit* TopMargin = nullptr;
+  TQnSpinEdit* BottomMargin = nullptr;
   std::array<TComboBox*, 2> BandVisible{};
   std::array<std::array<TEdit*, 3>, 2> BandText{};  // left, centre, right
-  std::array<TEdit*, 2> BandHeight{};
+  std::array<TQnSpinEdit*, 2> BandHeight{};
   std::array<TComboBox*, 2> BandPageNumber{};
   std::array<TComboBox*, 2> BandDate{};
   std::array<TCheckBox*, 2> BandLine{};

@@ -183,11 +183,6 @@ TComboBox* PositionBox(TComponent* Owner, TWinControl* Parent, const std::string
   return Box;
 }
 
-double MarginValue(TEdit* Edit) {
-  double V = 0;
-  if (!TryStrToFloat(Edit->Text(), V)) V = 0.5;
-  return std::min(4.0, std::max(0.0, V));
-}
 }  // namespace
 
 TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
@@ -251,8 +246,7 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
     ShowLine[i] = MakeCaptioned<TCheckBox>(this, Box, Part + "ShowLine", "Show Line", 150, 22, 90, 17);
     ShowLine[i]->SetChecked(true);
     MakeCaptioned<TLabel>(this, Box, Part + "HeightLabel", "Height", 260, 24, 50, 17);
-    HeightEdit[i] = Make<TEdit>(this, Box, Part + "Height", 312, 20, 50, 21);
-    HeightEdit[i]->SetText("0.5");
+    HeightEdit[i] = MakeInchSpin(this, Box, Part + "Height", 312, 20, 60, 0.5, 4);
     MakeCaptioned<TLabel>(this, Box, Part + "PageLabel", "Page Number", 8, 56, 80, 17);
     PagePos[i] = PositionBox(this, Box, Part + "PagePos", 90, 52);
     MakeCaptioned<TLabel>(this, Box, Part + "DateLabel", "Date", 190, 56, 40, 17);
@@ -266,8 +260,7 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   for (int m = 0; m < 4; ++m) {
     MakeCaptioned<TLabel>(this, HeaderPage, std::string("Margin") + MarginNames[m] + "Label",
                           std::string(MarginNames[m]) + " Margin", 8 + m * 150, 356, 80, 17);
-    Margin[m] = Make<TEdit>(this, HeaderPage, std::string("Margin") + MarginNames[m], 90 + m * 150, 352, 50, 21);
-    Margin[m]->SetText("0.5");
+    Margin[m] = MakeInchSpin(this, HeaderPage, std::string("Margin") + MarginNames[m], 90 + m * 150, 352, 60, 0.5, 4);
   }
 
   auto* PreviewTop = Make<TPanel>(this, PreviewPage, "PreviewTools", 0, 0, 750, 34);
@@ -376,19 +369,17 @@ void TQuickReportForm::ReadLayoutControls() {
     THeaderFooterSettings& S = i == 0 ? Layout.Header : Layout.Footer;
     S.Visible = Visible[i]->ItemIndex() == 1;
     S.ShowLine = ShowLine[i]->Checked();
-    double H = 0.5;
-    if (!TryStrToFloat(HeightEdit[i]->Text(), H)) H = 0.5;
-    S.Height = std::min(4.0, std::max(0.0, H));
+    S.Height = InchValue(HeightEdit[i], 0, 4, 0.5);
     S.PagePosition = static_cast<TReportPosition>(std::max(0, PagePos[i]->ItemIndex()));
     S.DatePosition = static_cast<TReportPosition>(std::max(0, DatePos[i]->ItemIndex()));
     S.Left = LeftText[i]->Text();
     S.Center = CenterText[i]->Text();
     S.Right = RightText[i]->Text();
   }
-  Layout.MarginLeft = MarginValue(Margin[0]);
-  Layout.MarginRight = MarginValue(Margin[1]);
-  Layout.MarginTop = MarginValue(Margin[2]);
-  Layout.MarginBottom = MarginValue(Margin[3]);
+  Layout.MarginLeft = InchValue(Margin[0], 0, 4, 0.5);
+  Layout.MarginRight = InchValue(Margin[1], 0, 4, 0.5);
+  Layout.MarginTop = InchValue(Margin[2], 0, 4, 0.5);
+  Layout.MarginBottom = InchValue(Margin[3], 0, 4, 0.5);
 }
 
 void TQuickReportForm::PreviewBtnClick() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "client/reports/quick_report.h"
+#include "controls/grid/cell_spin.h"
 #include "platform/ui/forms.h"
 
 class TReportWindows;
@@ -98,13 +99,13 @@ public:
   // Header and footer controls: [0] header, [1] footer.
   TComboBox* Visible[2] = {};
   TCheckBox* ShowLine[2] = {};
-  TEdit* HeightEdit[2] = {};
+  TQnSpinEdit* HeightEdit[2] = {};
   TComboBox* PagePos[2] = {};
   TComboBox* DatePos[2] = {};
   TEdit* LeftText[2] = {};
   TEdit* CenterText[2] = {};
   TEdit* RightText[2] = {};
-  TEdit* Margin[4] = {};  // left, right, top, bottom
+  TQnSpinEdit* Margin[4] = {};  // left, right, top, bottom
   TPgPreview* Preview = nullptr;
   TPgGridPrint* GridPrint = nullptr;
   TPgPageNavigator* Navigator = nullptr;

@@ -7,6 +7,7 @@
 #include "client/reports/search_results_form.h"
 #include "controls/calendar_popup.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/rtl/date_time.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/dialogs.h"
@@ -20,8 +21,8 @@
 using namespace form_parts;
 
 namespace {
-TListView* MakeReminderList(TComponent* Owner, TWinControl* Parent, const std::string& Name) {
-  auto* V = Make<TListView>(Owner, Parent, Name, 0, 0, 500, 260);
+TQnListView* MakeReminderList(TComponent* Owner, TWinControl* Parent, const std::string& Name) {
+  auto* V = Make<TQnListView>(Owner, Parent, Name, 0, 0, 500, 260);
   V->SetViewStyle(vsReport);
   V->SetCheckboxes(true);
   for (const char* Caption : {"Record ID", "Name", "Date"}) {
@@ -158,24 +159,14 @@ constexpr int kReminderMargin = 127;
 }  // namespace
 
 void TReminderForm::PrintReminderClick() {
-  TQnStringGrid Grid(nullptr);
-  Grid.SetColCount(3);
-  Grid.SetRowCount(static_cast<int>(FLogic.View.size()) + 1);
-  Grid.SetCells(0, 0, "Record ID");
-  Grid.SetCells(1, 0, "Name");
-  Grid.SetCells(2, 0, "Date");
-  for (std::size_t r = 0; r < FLogic.View.size(); ++r) {
-    const int R = static_cast<int>(r) + 1;
-    Grid.SetCells(0, R, FLogic.View[r].Code);
-    Grid.SetCells(1, R, FLogic.View[r].Name);
-    Grid.SetCells(2, R, FLogic.View[r].Date);
-  }
-  // Half an inch of paper on every side, as the report windows print with; the job is named
-  // after the window.
-  TPrintsettings& Settings = Grid.PrintSettings();
+  // The list as it shows, through its own print: half an inch of paper on every side, as the
+  // report windows print with, the column captions over every page, the job named after the
+  // window.
+  TListViewPrintSettings& Settings = ReminderView->PrintSettings();
   Settings.LeftSize = Settings.RightSize = Settings.HeaderSize = Settings.FooterSize = kReminderMargin;
+  Settings.RepeatHeaders = true;
   Settings.JobName = Caption();
-  Grid.Print();
+  ReminderView->Print();
   MessageDlg(Caption() + " printed.", mtInformation, TMsgDlgButtons{mbOK});
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ui/forms.h"
 
 class TReportWindows;
-class TListView;
+class TQnListView;
 class TPanel;
 class TLabel;
 class TEdit;
@@ -30,8 +30,8 @@ public:
   void AddBtnClick();
   void PrintReminderClick();
 
-  TListView* ReminderView = nullptr;
-  TListView* ReminderBuffer = nullptr;
+  TQnListView* ReminderView = nullptr;
+  TQnListView* ReminderBuffer = nullptr;
   TPanel* ReminderPanel = nullptr;
   TEdit* FromDate = nullptr;
   TEdit* ToDate = nullptr;

@@ -486,8 +486,16 @@ void TSpinEditCore::KeyDown(WORD& Key, TShiftState Shift) {
         PostMessage(WM_KEYDOWN, VK_TAB, 0);
       }
       break;
-    case VK_UP: UpClick(this); break;
-    case VK_DOWN: DownClick(this); break;
+    // A standalone spin edit takes the arrow keys it steps by: passed on, the platform's edit
+    // hands them to the window around it, which stepped the value a second time.
+    case VK_UP:
+      UpClick(this);
+      if (FQnFamily) Key = 0;
+      break;
+    case VK_DOWN:
+      DownClick(this);
+      if (FQnFamily) Key = 0;
+      break;
     case VK_DELETE:
       if (!EditorEnabled || (FSpinType == sptHex && SelStart() < 2)) Key = 0;
       break;

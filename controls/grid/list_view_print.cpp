@@ -99,18 +99,27 @@ int TQnListView::PrintRow(TPrintRun& Run, int Y, int First, int Last, int Row) {
       continue;
     }
     int x = cell.Left + Run.Indent;
-    if (Row >= 0 && col == 0 && Checkboxes() && Run.CheckSize > 0) {
-      const TRect box{cell.Left, Y, cell.Left + Run.CheckSize, Y - Run.CheckSize};
-      c.DrawFrameControl(box, DFC_BUTTON,
-                         DFCS_BUTTONCHECK | DFCS_FLAT | (Items()[Row]->Checked() ? UINT{DFCS_CHECKED} : 0u));
-      x += Run.CheckSize;
-    }
+    const bool box = Row >= 0 && col == 0 && Checkboxes() && Run.CheckSize > 0;
+    if (box) x += Run.CheckSize;
     const TAlignment align = Columns()[col]->Alignment();
     const int w = c.TextWidth(text);
     if (align == taRightJustify) x = cell.Right - Run.Indent - w;
     else if (align == taCenter) x = cell.Left + (cell.Right - cell.Left - w) / 2;
     c.SetBkMode(OPAQUE);
     c.TextRect(cell, x, Y - Run.LineGap, text);
+    if (box) {
+      // The check box over the cell's background, to the paper's scale (y grows upwards: the
+      // row hangs below Y): a frame, and a tick when the item is checked.
+      const int s = Run.CheckSize, m = s / 5, l = cell.Left;
+      c.Brush().SetStyle(bsClear);
+      c.Rectangle(l + m, Y - m, l + s - m, Y - s + m);
+      if (Items()[Row]->Checked()) {
+        c.MoveTo(l + s * 3 / 10, Y - s / 2);
+        c.LineTo(l + s * 9 / 20, Y - s * 7 / 10);
+        c.LineTo(l + s * 7 / 10, Y - s * 3 / 10);
+      }
+      c.Brush().SetStyle(bsSolid);
+    }
   }
   if (ps.Borders == pbSingle || ps.Borders == pbDouble || ps.Borders == pbHorizontal) {
     c.MoveTo(FPrintColPos[First], Y - occupied);
@@ -176,8 +185,12 @@ int TQnListView::PrintPages(TCanvas& Canvas) {
       FPrintColWidths[col] = ps.FixedWidth;
       continue;
     }
-    for (int row = -1; row < Items().Count(); ++row)
-      FPrintColWidths[col] = std::max(FPrintColWidths[col], MeasurePrintCell(run, row, col).X + run.Indent);
+    for (int row = -1; row < Items().Count(); ++row) {
+      int w = MeasurePrintCell(run, row, col).X + run.Indent;
+      // An item's check box stands before the first column's text, which it pushes right.
+      if (row >= 0 && col == 0) w += run.CheckSize;
+      FPrintColWidths[col] = std::max(FPrintColWidths[col], w);
+    }
   }
   long long total = 0;
   for (int w : FPrintColWidths) total += w + run.Spacing;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client/category_tree_editor.h"
+#include "client/reports/email_window.h"
 #include "client/small_dialogs.h"
 #include "controls/html_label.h"
 #include "client/tree_nodes.h"
@@ -22,6 +23,9 @@
 #include "records/description_tree.h"
 #include "tests/platform/headless/modal_script_check.h"
 #include "tests/platform/headless/headless_application.h"
+#include "tests/net/net_test_support.h"
+#include "net/http_client.h"
+#include "net/smtp_client.h"
 
 namespace fs = std::filesystem;
 
@@ -166,10 +170,29 @@ TEST_F(DialogsTest, QuantityGivesASignedWholeNumberOrNothing) {
 }
 
 TEST_F(DialogsTest, EmailSettingsStartFromTheMailComponentAndAreKept) {
+  // Never saved: the window's mail component's own host and port, the ones the e-mail window
+  // starts from too (an empty server, port 25).
+  TEmailSender sender;
+  {
+    TIniFile empty((Folder / "none.ini").string());
+    sender.ReadSettings(empty);
+  }
   {
     TEmailSettingsForm form(nullptr);
-    form.DefaultHost = "mail.example";
-    form.DefaultPort = "2525";
+    ASSERT_NE(form.SendMail, nullptr);
+    EXPECT_EQ(form.SendMail->MailMessage(), form.MailText);
+    Run<TEmailSettingsForm>(form, "Email Settings", [&](TEmailSettingsForm& f) {
+      EXPECT_EQ(f.MailServer->Text(), "");
+      EXPECT_EQ(f.MailServer->Text(), sender.MailServer);
+      EXPECT_EQ(f.MailPort->Text(), "25");
+      EXPECT_EQ(f.MailPort->Text(), sender.MailPort);
+      f.CancelBtn->Click();
+    });
+  }
+  {
+    TEmailSettingsForm form(nullptr);
+    form.SendMail->SetHost("mail.example");
+    form.SendMail->SetPort(2525);
     Run<TEmailSettingsForm>(form, "Email Settings", [](TEmailSettingsForm& f) {
       EXPECT_EQ(f.MailServer->Text(), "mail.example");
       EXPECT_EQ(f.MailPort->Text(), "2525");
@@ -186,6 +209,56 @@ TEST_F(DialogsTest, EmailSettingsStartFromTheMailComponentAndAreKept) {
   });
   TIniFile key((Folder / "QuillonClient.ini").string());
   EXPECT_EQ(key.ReadString("SETTINGS", "SenderEmail", ""), "me@example.org");
+}
+
+// The window's own HTTP client fetches the echo page: a page served on loopback gives the
+// address; a refused connection is said in the window, which still closes with OK.
+TEST_F(DialogsTest, ServerSettingsFetchTheEchoPageThroughTheirHttpClient) {
+  std::string request;
+  {
+    nettest::ScriptedServer page([&](int fd) {
+      request = nettest::ReadUntil(fd, "\r\n\r\n");
+      const std::string body = "<html><body>Current address\r\n198.51.100.9\r\n</body></html>";
+      nettest::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body);
+    });
+    setenv("QN_ADDRESS_ECHO_URL", ("http://" + page.Address() + "/echo/address.php").c_str(), 1);
+    TServerSettingsForm form(nullptr);
+    unsetenv("QN_ADDRESS_ECHO_URL");
+    ASSERT_NE(form.Web, nullptr);
+    form.DatabaseName = "Demo";
+    form.LocalAddresses = [] { return std::vector<std::string>{"192.168.1.5"}; };
+    std::string text;
+    Run<TServerSettingsForm>(form, "Server Settings", [&](TServerSettingsForm& f) {
+      EXPECT_EQ(f.URLBox->Text(), "http://198.51.100.9:6777/database/qnserver.exe?IM=Yes&F=N&Database=Demo");
+      text = f.Explanation->HTMLText().Text();
+      f.OKBtn->Click();
+    });
+    EXPECT_EQ(request.rfind("GET /echo/address.php HTTP/1.1\r\n", 0), 0u) << request;
+    EXPECT_EQ(text.find("not known"), std::string::npos) << text;
+  }
+  // Nobody listens: no public address, said so; this machine's address stands in the box.
+  const std::string refused = "http://127.0.0.1:" + std::to_string(nettest::ClosedPort()) + "/";
+  setenv("QN_ADDRESS_ECHO_URL", refused.c_str(), 1);
+  TServerSettingsForm form(nullptr);
+  unsetenv("QN_ADDRESS_ECHO_URL");
+  EXPECT_EQ(form.EchoURL, refused);
+  form.DatabaseName = "Demo";
+  form.LocalAddresses = [] { return std::vector<std::string>{"192.168.1.5"}; };
+  std::string text;
+  Run<TServerSettingsForm>(form, "Server Settings", [&](TServerSettingsForm& f) {
+    EXPECT_EQ(f.URLBox->Text(), "http://192.168.1.5:6777/database/qnserver.exe?IM=Yes&F=N&Database=Demo");
+    text = f.Explanation->HTMLText().Text();
+    f.OKBtn->Click();
+  });
+  EXPECT_NE(text.find("public address of this computer is not known: the page at " + refused + " could not be fetched ("),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(form.FetchError.empty());
+  EXPECT_FALSE(form.Visible());
+  // Without a page of the environment's, the window's own address.
+  TServerSettingsForm plain(nullptr);
+  EXPECT_EQ(plain.EchoURL, TServerSettingsForm::AddressEchoURL);
 }
 
 TEST_F(DialogsTest, ServerSettingsBuildTheOnlineAddressFromTheEchoPage) {

@@ -24,6 +24,7 @@
 #include "platform/headless/headless_peer.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/file_io.h"
+#include "platform/ui/scroll_bars.h"
 #include "platform/ui/application.h"
 #include "platform/ui/clipboard.h"
 #include "platform/rtl/ini_files.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/mask_edit.h"
 #include "platform/ui/rich_edit.h"
 #include "controls/rich_format_buttons.h"
+#include "controls/grid/qn_list_view.h"
 #include "tests/client/core/client_fixture.h"
 #include "tests/client/view_fixture.h"
 #include "tests/net/net_test_support.h"
@@ -662,10 +664,19 @@ TEST_F(ViewFieldsTest, RelationalDiagramSearchReplaceImportAndCDPlayer) {
       EXPECT_GT(R.Panel->Left(), 0);
       EXPECT_LE(std::abs(R.Panel->Left() + R.Panel->Width() / 2 - R.ClientWidth() / 2), 1);
       EXPECT_GE(R.Panel->Top(), R.Diagram->Top() + R.Diagram->Height());
+      // The diagram fills the window's top, 792 by 500, and a dragged thumb scrolls at once.
+      EXPECT_EQ(R.Diagram->Align(), alTop);
+      EXPECT_EQ(R.Diagram->Top(), 0);
+      EXPECT_EQ(R.Diagram->Width(), 792);
+      EXPECT_EQ(R.Diagram->Height(), 500);
+      EXPECT_EQ(R.Diagram->BorderStyle(), bsSingle);
       EXPECT_EQ(R.Model().Boxes.size(), 2u);
       EXPECT_EQ(R.Diagram->Items().Count(), 2);
       ASSERT_TRUE(R.Diagram->Items().FindItem(First));
       R.Diagram->SetSelectedItem(R.Diagram->Items().FindItem(First));
+      R.Diagram->SetDiagramHeight(2000);
+      R.Diagram->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 300));
+      EXPECT_EQ(R.Diagram->VertPos(), 300) << "the view waits for the thumb's release";
       R.ViewBtn->Click();
     });
     View->DescBtn[0]->Click();

@@ -12,6 +12,7 @@
 #include "client/view_reports.h"
 #include "controls/grid/qn_grid.h"
 #include "controls/pick_dialog.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/headless/headless_printing.h"
 #include "platform/ui/messages.h"
 #include "tests/client/view_fixture.h"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "client/client_start.h"
 #include "client/core/client_settings.h"
 #include "client/core/definition_template.h"
 #include "client/core/local_server.h"
@@ -26,6 +27,11 @@
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/ini_files.h"
 #include "platform/ui/application.h"
+#include "platform/ui/screen.h"
+#include "controls/grid/qn_list_view.h"
+#include "controls/startup_resources.h"
+#include "controls/tab_strip.h"
+#include "controls/grid/qn_list_view.h"
 #include "tests/client/core/client_fixture.h"
 #include "tests/client/login_script.h"
 #include "tests/platform/headless/headless_application.h"
@@ -80,6 +86,42 @@ protected:
 };
 
 }  // namespace
+
+// The client's start, before its main window: the program's title, its five cursors by their
+// numbers and its bitmaps.
+TEST_F(ViewTest, TheStartRegistersTheProgramsCursorsBeforeTheMainWindow) {
+  const char* const Resources[5] = {"#1003", "#1006", "UPDOWNCURSOR", "UPONLYCURSOR", "DOWNONLYCURSOR"};
+  std::unique_ptr<TStartupResources> Started = StartClient(*App);
+  ASSERT_NE(Started, nullptr);
+  EXPECT_EQ(App->Title(), "Quillon Client");
+  for (int Id = 1; Id <= 5; ++Id) {
+    HCURSOR Registered = Screen().Cursors(Id);
+    HCURSOR Resource = LoadCursor(nullptr, Resources[Id - 1]);
+    ASSERT_NE(Registered, nullptr) << Id;
+    ASSERT_NE(Resource, nullptr) << Id;
+    EXPECT_EQ(Registered->Pixels, Resource->Pixels) << Id;
+    EXPECT_EQ(Registered->HotSpot, Resource->HotSpot) << Id;
+  }
+  EXPECT_FALSE(Started->Bitmap(0).Empty());
+  EXPECT_EQ(Started->ColorDepth() == 8, Started->Palette() != nullptr);
+}
+
+// The record window's item list is the project's list view; its picture slots a tab strip of
+// flat buttons that light up under the mouse, the slots not shown in the window's face colour.
+TEST_F(ViewTest, TheItemListAndThePictureSlotsAreTheProjectsControls) {
+  MakeView();
+  auto* Items = dynamic_cast<TQnListView*>(View->FindComponent("ItemList"));
+  ASSERT_NE(Items, nullptr);
+  EXPECT_TRUE(Items->Checkboxes());
+  EXPECT_EQ(Items->Columns().Count(), 3);
+  auto* Slots = dynamic_cast<TTabStripControl*>(View->FindComponent("ImageBook"));
+  ASSERT_NE(Slots, nullptr);
+  EXPECT_TRUE(Slots->ButtonStyle());
+  EXPECT_TRUE(Slots->FlatButtons());
+  EXPECT_TRUE(Slots->HotTrack());
+  EXPECT_EQ(Slots->TabInactiveColor(), clBtnFace);
+  EXPECT_EQ(Slots->Tabs().Count(), 6);
+}
 
 TEST_F(ViewTest, GivingUpTheLoginEndsTheProgramWithoutSavingAndStopsTheServer) {
   MakeView();

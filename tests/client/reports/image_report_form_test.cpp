@@ -7,6 +7,7 @@
 #include "client/core/record_window.h"
 #include "client/core/server_requests.h"
 #include "client/reports/report_windows.h"
+#include "controls/grid/cell_spin.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/picture.h"
 #include "platform/rtl/date_time.h"
@@ -204,6 +205,30 @@ TEST_F(ImageReportForm, ControlsSurviveTheFormatFileAndItemsAreChosenOnce) {
   TImageReportFormat Last;
   ASSERT_TRUE(LoadImageReportFile(B.ProgramFolder + kLastReportFile, Last));
   EXPECT_EQ(FormatBytes(Last), FormatBytes(Before));
+}
+
+// The margins, band heights, item height and cell spacing are float spin edits stepped a tenth
+// of an inch by the arrow keys; the format keeps what they show.
+TEST_F(ImageReportForm, LengthsAreFloatSpinEditsSteppedByTheArrowKeys) {
+  TImageReportForm F(*Windows);
+  F.FormActivate();
+  for (const char* Name : {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin", "ItemHeight", "CellSpacing",
+                           "HeaderHeight", "FooterHeight"}) {
+    auto* Spin = dynamic_cast<TQnSpinEdit*>(F.FindComponent(Name));
+    ASSERT_NE(Spin, nullptr) << Name;
+    EXPECT_EQ(Spin->SpinType(), sptFloat) << Name;
+  }
+  F.LeftMargin->Perform(WM_KEYDOWN, VK_UP);
+  F.LeftMargin->Perform(WM_KEYDOWN, VK_UP);
+  F.CellSpacing->Perform(WM_KEYDOWN, VK_DOWN);  // held at no spacing
+  F.CellSpacing->Perform(WM_KEYDOWN, VK_UP);
+  F.BandHeight[1]->Perform(WM_KEYDOWN, VK_DOWN);
+  EXPECT_EQ(F.LeftMargin->Text(), "0.7");
+  EXPECT_EQ(F.CellSpacing->Text(), "0.1");
+  const TImageReportFormat Format = F.CurrentFormat();
+  EXPECT_DOUBLE_EQ(Format.LeftMargin, 0.7);
+  EXPECT_DOUBLE_EQ(Format.CellSpacing, 0.1);
+  EXPECT_DOUBLE_EQ(Format.Footer.Height, 0.4);
 }
 
 TEST_F(ImageReportForm, GenerateSetsHeaderFooterGridOptionsAndPageLabel) {

@@ -98,10 +98,39 @@ assert abs(r[0] - g[0]) <= 3 and abs(g[0] - b[0]) <= 3, "not at one left edge"
 # Layout Four: the pictures in the left four fifths of the paper.
 assert max(r[2], g[2], b[2]) <= paper[0] + 0.82 * (paper[2] - paper[0]), "pictures beyond their share"
 assert r[0] - paper[0] < 0.12 * (paper[2] - paper[0]), "pictures not from the left margin"
+open(sys.argv[1] + ".left", "w").write("%f" % ((r[0] - paper[0]) / (paper[2] - paper[0])))
 PY
 until_changed "$out/image_report_header.png" "$ix" "$iy" "$iw" "$ih" xdotool mousemove $((ix + 100)) $((iy + 39)) click 1 ||
   fail "the Header and Footer page did not show"
 settled "$out/image_report_header.png" "$ix" "$iy" "$iw" "$ih" || fail "the Header and Footer page did not settle"
+# The left margin is a float spin edit: two Up keys and a click on its spinner's up arrow take it
+# from half an inch to 0.8 inch (a tenth of an inch a step), and the preview then starts the
+# pictures that much further right.
+xdotool mousemove $((px + 110)) $((py + 13)) click 1
+xdotool key Up Up
+xdotool mousemove $((px + 135)) $((py + 7)) click 1
+until_changed "$out/preview_margin.png" "$ix" "$iy" "$iw" "$ih" xdotool mousemove $((ix + 322)) $((iy + 39)) click 1 ||
+  fail "the Preview page did not show again"
+settled "$out/preview_margin.png" "$ix" "$iy" "$iw" "$ih" || fail "the preview did not stop changing"
+/usr/bin/python3 - "$out/preview_margin.png" "$(cat "$out/image_report_preview.png.left")" <<'PY' || fail "the stepped margin did not move the pictures"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB"); px = im.load(); w, h = im.size
+white = [(x, y) for y in range(90, h, 2) for x in range(0, w, 2) if px[x, y] == (255, 255, 255)]
+xs, ys = zip(*white)
+paper = min(xs), max(xs)
+red = [x for y in range(90, h, 2) for x in range(w) if all(abs(px[x, y][i] - (255, 0, 0)[i]) < 60 for i in range(3))]
+assert red, "no picture on the paper"
+now = (min(red) - paper[0]) / (paper[1] - paper[0])
+before = float(sys.argv[2])
+# 0.3 inch more of a paper 8.3 to 8.5 inches wide (3.5 %; each step a tenth of an inch, not
+# two).
+print("left edge", before, "->", now)
+assert 0.024 < now - before < 0.047, f"the pictures start at {now:.3f} of the paper, before {before:.3f}"
+PY
+until_changed "$out/image_report_header_again.png" "$ix" "$iy" "$iw" "$ih" xdotool mousemove $((ix + 100)) $((iy + 39)) click 1 ||
+  fail "the Header and Footer page did not show again"
+shot "$out/image_report_margin.png" $((px + 86)) $((py + 2)) 64 24
 # ---- Records and Text: the record name as the first item ----
 until_changed "$out/records_page.png" "$ix" "$iy" "$iw" "$ih" xdotool mousemove $((ix + 200)) $((iy + 39)) click 1 ||
   fail "the Records and Text page did not show"

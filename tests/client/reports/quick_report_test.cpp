@@ -8,6 +8,7 @@
 #include "client/reports/report_windows.h"
 #include "client/reports/search_form.h"
 #include "client/reports/search_results_form.h"
+#include "controls/grid/cell_spin.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typed_stream.h"
@@ -497,6 +498,33 @@ TEST_F(QuickReportTest, PreviewToolsFitTheirRow) {
   EXPECT_LE(N.Left() + N.Width(), Report.PageLabel->Left());
   EXPECT_GT(Report.PageLabel->Width(), 60);
   EXPECT_LE(Report.PageLabel->Left() + Report.PageLabel->Width(), Report.Orientation->Left());
+}
+
+// The margins and the header's and footer's heights are float spin edits: the arrow keys step
+// them a tenth of an inch within 0 .. 4, and the report is laid out at what they show.
+TEST_F(QuickReportTest, MarginsAndBandHeightsStepByTheArrowKeys) {
+  TReportWindows Windows(Host);
+  TQuickReportForm Report(Windows, nullptr);
+  TQnSpinEdit* Left = Report.Margin[0];
+  ASSERT_NE(dynamic_cast<TQnSpinEdit*>(Report.FindComponent("MarginLeft")), nullptr);
+  EXPECT_EQ(Left->SpinType(), sptFloat);
+  EXPECT_DOUBLE_EQ(Left->FloatValue(), 0.5);
+  Left->Perform(WM_KEYDOWN, VK_UP);
+  EXPECT_EQ(Left->Text(), "0.6");
+  Report.Margin[3]->Perform(WM_KEYDOWN, VK_DOWN);
+  Report.Margin[3]->Perform(WM_KEYDOWN, VK_DOWN);
+  EXPECT_EQ(Report.Margin[3]->Text(), "0.3");
+  TQnSpinEdit* Header = Report.HeightEdit[0];
+  ASSERT_NE(dynamic_cast<TQnSpinEdit*>(Report.FindComponent("HeaderHeight")), nullptr);
+  Header->SetFloatValue(3.95);
+  Header->Perform(WM_KEYDOWN, VK_UP);
+  EXPECT_DOUBLE_EQ(Header->FloatValue(), 4) << "held at four inches";
+  Report.Margin[1]->SetText("abc");
+  Report.PreviewBtnClick();
+  EXPECT_DOUBLE_EQ(Report.Layout.MarginLeft, 0.6);
+  EXPECT_DOUBLE_EQ(Report.Layout.MarginBottom, 0.3);
+  EXPECT_DOUBLE_EQ(Report.Layout.MarginRight, 0.5) << "no number: the half inch";
+  EXPECT_DOUBLE_EQ(Report.Layout.Header.Height, 4);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "client/reports/reminder_report.h"
 
+#include "client/reports/email_form.h"
 #include "client/reports/reminder_report_forms.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_results_form.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/ui/edits.h"
 #include "platform/ui/std_painted.h"
 
@@ -15,6 +17,23 @@ namespace {
 
 
 class ReminderReportTest : public ReportsTest {};
+
+// The reminder window's two lists and the e-mail window's recipients are the project's own
+// list view, report style with check boxes.
+TEST_F(ReminderReportTest, TheReminderAndRecipientListsAreTheProjectsListView) {
+  TReportWindows Windows(Host);
+  TReminderForm Reminders(Windows);
+  TEmailForm Mail(Windows);
+  for (TComponent* C : {Reminders.FindComponent("ReminderView"), Reminders.FindComponent("ReminderBuffer"),
+                        Mail.FindComponent("RList")}) {
+    auto* List = dynamic_cast<TQnListView*>(C);
+    ASSERT_NE(List, nullptr) << (C ? C->Name() : "missing");
+    EXPECT_EQ(List->ViewStyle(), vsReport) << List->Name();
+    EXPECT_TRUE(List->Checkboxes()) << List->Name();
+  }
+  EXPECT_EQ(Reminders.ReminderView->Columns().Count(), 3);
+  EXPECT_FALSE(Reminders.ReminderBuffer->Visible());
+}
 
 TEST_F(ReminderReportTest, ReplyBlocksStopAtACutBlockAndAtTheEndMarker) {
   // A reply cut inside the third block keeps the first two.

@@ -90,6 +90,31 @@ drawn "$out/reminder_report.png" "$w"
 due=$(awk -F'\t' -v d="$today" '$8 == d' "$out/records.txt" | wc -l)
 shown_rows=$(text_rows "$out/reminder_report.png" 20 20 120 230)
 [ "$shown_rows" -eq "$due" ] || fail "the reminders show $shown_rows rows, $due records have the date $today"
+# "Print" prints the list as it shows, through the list's own print: every due record's name
+# under the list's column captions.
+rm -f "$out/reminders.pdf"  # left by an earlier run
+xdotool mousemove $((wx + (ww - 490) / 2 + 140)) $((wy + HEIGHT - 140 + 76)) click 1
+# (No printer: the job asks for the PDF file to print into, named after the window.)
+file_dialog=$(window 'Print to File - Find Service Date') || fail "the reminder print asked for no file"
+takes_keys "$file_dialog"
+xdotool type --delay 20 "$out/reminders.pdf"
+xdotool key Return
+x11_written "$out/reminders.pdf" || fail "the reminders were not printed"
+ok_message reminder_printed
+pdftotext -layout "$out/reminders.pdf" "$out/reminders_pdf.txt"
+/usr/bin/python3 - "$out/records.txt" "$out/reminders_pdf.txt" "$today" <<'PY' || fail "the printed reminders differ from the list"
+import re, sys
+records = [l.rstrip("\n").split("\t") for l in open(sys.argv[1])]
+text = open(sys.argv[2]).read()
+due = [(r[0], r[1]) for r in records if r[7] == sys.argv[3]]
+assert due, "no record is due"
+for caption in ("Record ID", "Name", "Date"):
+    assert caption in text, f"no column caption {caption!r}: {text!r}"
+# Each record's code whole in its column, apart from its name in the next.
+missing = [(code, name) for code, name in due if not re.search(re.escape(code) + r" +" + re.escape(name) + r" ", text)]
+assert not missing, f"not printed apart: {missing}\n{text}"
+PY
+geometry "$w"
 # "Add" puts the reminders on the search list: the search results show them at once.
 xdotool mousemove $((wx + (ww - 490) / 2 + 232)) $((wy + HEIGHT - 140 + 76)) click 1
 box_answer reminder_add_question Yes

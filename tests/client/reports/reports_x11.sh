@@ -175,4 +175,34 @@ until_changed "$out/report_preview_2.png" "$qx" "$qy" "$qw" "$qh" xdotool mousem
 # The page label reads "2 of n" now: its pixels differ from the first page's.
 shot "$out/page_label.png" $((qx + 482)) $((qy + 30)) 150 20
 [ "$(count "$out/page_label.png" 0 0 150 20 0 0 0)" -gt 10 ] || fail "no page label"
+# ---- The left margin, a float spin edit: its spinner's up arrow and the Up key step it from half
+# an inch to 0.7 inch, and the report generated again stands further right on its paper ----
+until_changed "$out/report_header_page.png" "$qx" "$qy" "$qw" "$qh" xdotool mousemove $((qx + 122)) $((qy + 11)) click 1 ||
+  fail "the Header and Footer page did not show"
+settled "$out/report_header_page.png" "$qx" "$qy" "$qw" "$qh" || fail "the Header and Footer page did not settle"
+shot "$out/report_margin_before.png" $((qx + 94)) $((qy + 372)) 60 21
+xdotool mousemove $((qx + 141)) $((qy + 377)) click 1
+xdotool key Up
+x11_poll 20 "the left margin box to change" x11_holds \
+  'shot "$out/report_margin.png" $((qx + 94)) $((qy + 372)) 60 21 && ! same "$out/report_margin.png" "$out/report_margin_before.png"' || true
+until_changed "$out/report_preview_margin.png" "$qx" "$qy" "$qw" "$qh" xdotool mousemove $((qx + 210)) $((qy + 11)) click 1 ||
+  fail "the preview did not show again"
+until_changed "$out/report_preview_margin.png" "$qx" "$qy" "$qw" "$qh" xdotool mousemove $((qx + 42)) $((qy + 36)) click 1 ||
+  fail "Generate changed nothing"
+settled "$out/report_preview_margin.png" "$qx" "$qy" "$qw" "$qh" || fail "the generated preview did not settle"
+/usr/bin/python3 - "$out/report_preview_1.png" "$out/report_preview_margin.png" <<'PY' || fail "the stepped margin did not move the report on its paper"
+import sys
+from PIL import Image
+def left(f):
+    im = Image.open(f).convert("RGB"); px = im.load(); w, h = im.size
+    white = [(x, y) for y in range(60, h - 60, 2) for x in range(0, w, 2) if px[x, y] == (255, 255, 255)]
+    xs, ys = zip(*white)
+    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+    ink = [x for y in range(y0, y1) for x in range(x0, x1) if max(px[x, y]) < 100]
+    return (min(ink) - x0) / (x1 - x0)
+before, after = left(sys.argv[1]), left(sys.argv[2])
+print("report's left edge", before, "->", after)
+# 0.2 inch more of an 8.3 to 8.5 inch paper: 2.4 %; each step a tenth of an inch, not two.
+assert 0.012 < after - before < 0.036, f"the report starts at {after:.3f} of the paper, before {before:.3f}"
+PY
 echo "reports_x11: search of three terms, results, record opened, quick report paged; screenshots in $out"

@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     S << "picstat " << View.PicStat->Visible() << ' ' << View.PicStat->Caption() << '\n';
     S << "grid3 " << View.DirGrid->RowCount() << ' ' << View.DirGrid->Cells(2, 1) << '\n';
     for (int t = 0; t < 6; ++t) S << At("imagetab" + std::to_string(t), TabCentre(View.ImageBook, t)) << '\n';
+    S << At("imagebook", View.ImageBook->ClientToScreen({0, 0})) << ' ' << View.ImageBook->Width() << ' '
+      << View.ImageBook->Height() << '\n';
     S << At("gridrow1", CellCentre(View.DirGrid, 2, 1)) << '\n';
     S << "gridcur " << View.DirGrid->Col() << ' ' << View.DirGrid->Row() << '\n';
     S << At("editbtn", Centre(View.Grid3Page.EditBtn)) << '\n';
@@ -155,6 +157,14 @@ int main(int argc, char** argv) {
             << P->Canvas().TextWidth(R->Diagram->Items().Items(i)->Caption()) << '\n';
         }
       S << At("diagrampanel", R->Panel->ClientToScreen({0, 0})) << ' ' << R->Panel->Width() << '\n';
+      // The diagram control in its window: left, top, width, height, and the window's client size.
+      S << "diagramctl " << R->Diagram->Left() << ' ' << R->Diagram->Top() << ' ' << R->Diagram->Width() << ' '
+        << R->Diagram->Height() << ' ' << R->ClientWidth() << ' ' << R->ClientHeight() << '\n';
+      // Once laid out, the diagram is made four times as tall as its view (a family of many
+      // generations), so that its vertical scroll bar has a thumb to drag.
+      if (R->Diagram->Items().Count() == 3 && R->Diagram->DiagramHeight() < 2000) R->Diagram->SetDiagramHeight(2000);
+      S << "vertpos " << R->Diagram->VertPos() << '\n';
+      S << At("vthumb", R->Diagram->ClientToScreen({R->Diagram->Width() - 8, 60})) << '\n';
     }
     // The entries of an open pop-up menu, by their text.
     for (QWidget* Top : QApplication::topLevelWidgets())

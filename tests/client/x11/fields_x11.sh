@@ -136,6 +136,18 @@ window_shows "$out/record_with_image.png" 5000 250 200 20 5000 30 90 200 ||
   fail "the picture or its background does not show ($(count_colour "$out/record_with_image.png" 250 200 20) yellow, $(count_colour "$out/record_with_image.png" 30 90 200) blue pixels)"
 click imagetab2
 wait_state tab 2
+# The picture slots are flat buttons on the window's face: the strip shows no raised tab frame
+# (white highlight lines) and its chosen slot stands out from the others.
+read -r _ _ bx by bw bh <<< "$(grep '^at imagebook ' "$state" | tail -1)"
+shot "$out/image_tabs.png" "$bx" "$by" "$bw" "$bh"
+/usr/bin/python3 - "$out/image_tabs.png" <<'PY' || fail "the picture slots are not flat buttons"
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+w, h = im.size
+white = sum(1 for p in im.getdata() if p == (255, 255, 255))
+assert white < w, f"{white} white pixels: raised tab frames"
+PY
 until_ok "tab 3 shows a picture" eval '[ "$(st picstat | cut -c1)" = 1 ]'
 click imagetab1
 wait_state tab 1
@@ -221,6 +233,22 @@ left = min(x for x, *_ in boxes) - ax
 right = ax + aw - max(x + w for x, _, w, *_ in boxes)
 assert abs(left - right) <= 40, f"the boxes are not centred: {left} left, {right} right"
 PY
+# The diagram fills the window's top, 792 by 500.
+read -r cl ct cw ch fw _ <<< "$(st diagramctl)"
+[ "$cl $ct $cw $ch" = "0 0 792 500" ] && [ "$fw" = 792 ] || fail "the diagram stands at $(st diagramctl)"
+# Its vertical scroll thumb, dragged down with the mouse, moves the view while it is dragged:
+# before the button is let go.
+x11_poll 20 "[ (st vertpos) = 0 ] and a thumb" x11_holds '[ "$(st vertpos)" = 0 ] && [ -n "$(at vthumb)" ]' || true
+shot "$out/diagram_tall.png" "$dx" "$dy" "$dw" "$dh"
+read -r tx ty <<< "$(at vthumb)"
+xdotool mousemove "$tx" "$ty" mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove "$tx" $((ty + step * 20)); done
+x11_poll 20 "[ (st vertpos) -gt 0 ] while dragging" x11_holds '[ "$(st vertpos)" -gt 0 ]' || true
+dragged=$(st vertpos)
+shot "$out/diagram_dragging.png" "$dx" "$dy" "$dw" "$dh"
+xdotool mouseup 1
+echo "fields_x11: the view is at $dragged while the thumb is dragged"
+[ "${dragged:-0}" -gt 0 ] || fail "the view did not move while the thumb was dragged"
 # Its buttons are in the middle under the diagram.
 read -r _ _ px _ pw <<< "$(grep '^at diagrampanel ' "$state" | tail -1)"
 off=$((px + pw / 2 - dx - dw / 2))

@@ -27,6 +27,7 @@
 #include "client/small_dialogs.h"
 #include "client/view.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/screen.h"

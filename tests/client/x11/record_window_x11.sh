@@ -454,10 +454,11 @@ shot "$out/email.png" "$ox" "$oy" "$ow" "$oh"
 until_changed "$out/email_recipients.png" "$ox" "$oy" "$ow" "$oh" \
   xdotool mousemove $((ox + 100)) $((oy + 14)) click 1 || fail "the e-mail window's Send Email page did not show"
 settled "$out/email_recipients.png" "$ox" "$oy" "$ow" "$oh" || fail "the e-mail window's recipients did not stop changing"
-# The list is full: a record's name on each of its fifteen rows, each "Message not sent".
+# The list is full: a record's name on each of its nineteen rows (the list's own drawing, 13
+# pixels a row), each "Message not sent".
 names=$(text_rows "$out/email_recipients.png" 118 128 140 238)
 statuses=$(text_rows "$out/email_recipients.png" 392 128 120 238)
-[ "$names" -eq 15 ] && [ "$statuses" -eq 15 ] || fail "the e-mail window lists $names names and $statuses statuses, not fifteen rows of each"
+[ "$names" -eq 19 ] && [ "$statuses" -eq 19 ] || fail "the e-mail window lists $names names and $statuses statuses, not nineteen rows of each"
 click_button email_close "$w" $((ox + 510)) $((oy + 396))
 step "Generate E-mail"
 # Scan Barcode: the scanner station, closed by its own Close as from the tool bar.

@@ -152,6 +152,13 @@ int main(int argc, char** argv) {
         S << "programgap " << Gap << ' ' << Blank << '\n';
       }
       S << At("settingsok", Centre(E->OKBtn)) << '\n';
+      S << "url " << E->URLBox->Text() << '\n';
+      S << "publicknown " << E->FetchError.empty() << '\n';
+    }
+    if (auto* M = Shown<TEmailSettingsForm>()) {
+      S << "mailserver " << M->MailServer->Text() << '|' << '\n';
+      S << "mailport " << M->MailPort->Text() << '\n';
+      S << At("mailcancel", Centre(M->CancelBtn)) << '\n';
     }
     if (TCDForm* C = TCDForm::Current(); C && C->Visible()) S << "cd " << Place(C) << '\n';
     // The entries of an open menu, by their text.

@@ -122,8 +122,31 @@ wm_started() {
 x11_poll 60 "the window manager" wm_started || true
 wm_running || { cat "$out/openbox.log" >&2; fail "the window manager did not set the root window's _NET_SUPPORTING_WM_CHECK within a minute"; }
 
+# ---- An address-echo page on loopback: the server settings fetch it ----
+/usr/bin/python3 - "$out/echo_port" > "$out/echo.log" 2>&1 <<'PY' &
+import http.server, os, sys
+class Page(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"<html><body>Your address\r\n198.51.100.23\r\n</body></html>"
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        print(self.requestline, flush=True)
+server = http.server.HTTPServer(("127.0.0.1", 0), Page)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(server.server_port))
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+server.serve_forever()
+PY
+echo_page=$!
+trap 'x11_kill "$wm" "$echo_page"' EXIT
+x11_poll 20 "the echo page's port" test -s "$out/echo_port" || fail "the echo page did not start"
+export QN_ADDRESS_ECHO_URL="http://127.0.0.1:$(cat "$out/echo_port")/address"
+
 record_program_start
-trap 'x11_kill "$pid" "$wm"' EXIT
+trap 'x11_kill "$pid" "$wm" "$echo_page"' EXIT
 code=$(grep '^code ' "$log" | cut -d' ' -f2)
 wait_line main
 read -r _ _ mw mh _ <<< "$(st main)"
@@ -184,9 +207,41 @@ read -r gap_x blank <<< "$(st programgap)"
 ink_gap=$(ink_gap "$out/server_settings_text.png" 2 "$gap_x")
 echo "windows_x11: the ink gap between \"program\" and \"with\" is $ink_gap px, a blank $blank px"
 [ "$ink_gap" -ge 1 ] && [ "$ink_gap" -le $((blank + 2)) ] || fail "\"program\" and \"with\" stand $ink_gap px apart, a blank is $blank px"
+# The address the echo page saw, fetched with a GET.
+wait_state publicknown 1
+case "$(st url)" in
+  "http://198.51.100.23:6777/database/qnserver.exe?IM=Yes&F=N&Database="?*) ;;
+  *) fail "the URL box reads '$(st url)'" ;;
+esac
+grep -q "^GET /address HTTP/1.1" "$out/echo.log" || fail "the echo page was not fetched: $(cat "$out/echo.log")"
 click settingsok
 x11_poll 20 "grep -q ^explanation  state" x11_holds '! { grep -q '\''^explanation '\'' "$state"; }' || true
 grep -q '^explanation ' "$state" && fail "the server settings did not close"
+# With the page gone (a refused connection) the window says the public address is not known,
+# and its OK still closes it.
+x11_kill "$echo_page"
+x11_poll 10 "the echo page to end" x11_left "$echo_page" || true
+menu_entry Connect Local_Server_Settings
+wait_line explanation
+wait_state publicknown 0
+read -r fx fy fw fh _ <<< "$(form Server_Settings)"
+settled "$out/server_settings_offline_still.png" "$fx" "$fy" "$fw" "$fh" || fail "the Server Settings window did not hold still"
+shot "$out/server_settings_offline.png" "$fx" "$fy" "$fw" "$fh"
+click settingsok
+x11_poll 20 "grep -q ^explanation  state" x11_holds '! { grep -q '\''^explanation '\'' "$state"; }' || true
+grep -q '^explanation ' "$state" && fail "the server settings did not close without the echo page"
+
+# ---- Email Account Settings never saved: the mail component's server (none) and port ----
+menu_entry Utilities Email_Account_Settings
+wait_line mailport
+[ "$(st mailserver)" = "|" ] || fail "the mail server reads '$(st mailserver)'"
+wait_state mailport 25
+read -r fx fy fw fh _ <<< "$(form Email_Settings)"
+settled "$out/email_settings_still.png" "$fx" "$fy" "$fw" "$fh" || fail "the Email Settings window did not hold still"
+shot "$out/email_settings.png" "$fx" "$fy" "$fw" "$fh"
+click mailcancel
+x11_poll 20 "grep -q ^mailport  state" x11_holds '! { grep -q '\''^mailport '\'' "$state"; }' || true
+grep -q '^mailport ' "$state" && fail "the e-mail settings did not close"
 
 # ---- The CD player at its first opening: framed, its title bar on the screen ----
 click cdtool

@@ -163,6 +163,23 @@ TEST(SpinEdit, HexadecimalTextAndItsPrefix) {
   EXPECT_EQ(cell.SpinType(), sptNormal);
 }
 
+// An arrow key steps a standalone spin edit once and goes no further: the platform's edit would
+// hand a key left unused to the window around it.
+TEST(SpinEdit, TheArrowKeysAreTakenByTheStepTheyMake) {
+  InstallHeadlessBackend();
+  TQnSpinEdit spin(nullptr);
+  spin.SetSpinType(sptFloat);
+  spin.IncrementFloat = 0.1;
+  spin.MaxFloatValue = 4;
+  spin.SetFloatValue(0.5);
+  EXPECT_NE(spin.Perform(WM_KEYDOWN, VK_UP), 0);
+  EXPECT_EQ(spin.Text(), "0.6");
+  EXPECT_NE(spin.Perform(WM_KEYDOWN, VK_DOWN), 0);
+  EXPECT_NE(spin.Perform(WM_KEYDOWN, VK_DOWN), 0);
+  EXPECT_EQ(spin.Text(), "0.4");
+  EXPECT_EQ(spin.Perform(WM_KEYDOWN, VK_F5), 0) << "a key it does not use is passed on";
+}
+
 TEST(SpinEdit, EditorDisabledStillStepsAndReadOnlyBeeps) {
   InstallHeadlessBackend();
   TCellSpinEdit spin(nullptr);

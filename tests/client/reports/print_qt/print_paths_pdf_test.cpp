@@ -17,6 +17,7 @@
 #include "client/reports/reminder_report_forms.h"
 #include "client/reports/report_windows.h"
 #include "controls/grid/qn_grid.h"
+#include "controls/grid/qn_list_view.h"
 #include "platform/gfx/printer.h"
 #include "platform/ui/chart.h"
 #include "platform/ui/edits.h"
@@ -162,11 +163,17 @@ TEST_F(PrintPathsPdf, TheQuickReportAsksOnceAndWritesTheChosenFileUnderItsName) 
   EXPECT_TRUE(Printer().OutputFile().empty());
 }
 
+// The reminder list prints as it shows, through the list's own print: its items, its column
+// captions over every page.
 TEST_F(PrintPathsPdf, TheReminderPrintoutKeepsItsMarginsAndIsNamedAfterTheWindow) {
   TReminderForm Reminders(Windows);
-  for (int i = 0; i < 70; ++i)
-    Reminders.Logic().View.push_back({std::to_string(1000 + i), "A rather long record name number " + std::to_string(i),
-                                      "12/" + std::to_string(1 + i % 28) + "/2026", true});
+  for (int i = 0; i < 70; ++i) {
+    TListItem* Item = Reminders.ReminderView->Items().Add();
+    Item->SetCaption(std::to_string(1000 + i));
+    Item->SubItems().Add("A rather long record name number " + std::to_string(i));
+    Item->SubItems().Add("12/" + std::to_string(1 + i % 28) + "/2026");
+    Item->SetChecked(true);
+  }
   const std::string File = ChosenPdf("reminders");
   Reminders.PrintReminderClick();
   ASSERT_TRUE(fs::exists(File));
@@ -176,6 +183,13 @@ TEST_F(PrintPathsPdf, TheReminderPrintoutKeepsItsMarginsAndIsNamedAfterTheWindow
   EXPECT_EQ(I.BlankPages, 0);
   // Half an inch (36 points) of paper on every side.
   ExpectMargins(I, 34);
+  const std::string Text = CaptureCommand("pdftotext -layout '" + File + "' -");
+  EXPECT_NE(Text.find("1000"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("A rather long record name number 69"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("12/14/2026"), std::string::npos) << Text;
+  std::size_t Headers = 0;
+  for (std::size_t At = Text.find("Record ID"); At != std::string::npos; At = Text.find("Record ID", At + 1)) ++Headers;
+  EXPECT_EQ(Headers, static_cast<std::size_t>(I.Pages)) << Text;
 }
 
 TEST_F(PrintPathsPdf, AddressLabelsForAllRecordsLeaveOutRecordsWithoutAddress) {

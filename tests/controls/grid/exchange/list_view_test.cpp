@@ -256,6 +256,41 @@ TEST_F(ListView, PrintsCaptionsRepeatedHeadersAndAWideColumnAlone) {
   RemovePrintDevices();
 }
 
+// A list with check boxes prints each box before the first column's text: the column is that much
+// wider, so the text is not cut at the next column, and the boxes show on the paper.
+TEST_F(ListView, TheFirstColumnPrintsWideEnoughForTheCheckBoxBeforeItsText) {
+  RemovePrintDevices();
+  TRecordingPrinter& rec = InstallRecordingPrinter();
+  Printer().SetPrinterIndex(-1);
+  Add("E1NZCK6Y", {"Record 0 Gold"});
+  lv.Print();
+  const int plain = lv.PrintColWidths().at(0);
+  const int second = lv.PrintColWidths().at(1);
+  lv.SetCheckboxes(true);
+  lv.Print();
+  EXPECT_GT(lv.PrintColWidths().at(0), plain);
+  EXPECT_EQ(lv.PrintColWidths().at(1), second);
+  // The boxes print: a frame for each item, a tick for the checked one only.
+  Add("QDNC8IHS", {"Record 18 Silver"});
+  lv.Items()[1]->SetChecked(true);
+  lv.Print();
+  // (Each after its cell's text, whose opaque background would cover it.)
+  int frames = 0, ticks = 0, lastText = -1, lastFrame = -1;
+  const auto& calls = rec.Jobs().back().Pages.at(0).Calls;
+  for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+    const TPaintCall& c = calls[static_cast<std::size_t>(i)];
+    frames += c.Kind == TPaintKind::Rectangle;
+    ticks += c.Kind == TPaintKind::Polyline && c.Points.size() >= 2;
+    if (c.Kind == TPaintKind::Text && c.Text == "QDNC8IHS") lastText = i;
+    if (c.Kind == TPaintKind::Rectangle) lastFrame = i;
+  }
+  EXPECT_EQ(frames, 2);
+  EXPECT_GE(ticks, 1);
+  EXPECT_GT(lastFrame, lastText);
+  EXPECT_GE(lastText, 0);
+  RemovePrintDevices();
+}
+
 TEST_F(ListView, HeaderStylesAndTheSortMarkFromImagesOrGlyphs) {
   lv.SetHeaderHotTrack(true);
   EXPECT_TRUE(lv.Header().Style() & HDS_HOTTRACK);
