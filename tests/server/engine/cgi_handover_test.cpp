@@ -688,7 +688,7 @@ constexpr uid_t kOtherUser = 65534;  // "nobody": a file of another user, where 
 TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
   const mode_t umaskBefore = ::umask(002);
   const std::string program = Folder + "/open/qnserver.exe", temp = Folder + "/open/Temp";
-  ASSERT_EQ(::mkdir((Folder + "/open").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((Folder + "/open").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(temp.c_str(), 0777), 0);  // 0775 under this umask
   WriteWholeFile(temp + "/qnserver.exe_F_00", "own spare");
   const bool root = ::geteuid() == 0;
@@ -708,10 +708,10 @@ TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
   // Private already: nothing to mend.
   EXPECT_TRUE(THandoverFolder(program).Mended().empty());
 
-  // A link to a private folder of this user's stands for it.
+  // A link is never the folder, not even to a private folder of this user's.
   ASSERT_EQ(::mkdir((Folder + "/linked").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(temp.c_str(), (Folder + "/linked/Temp").c_str()), 0);
-  EXPECT_TRUE(THandoverFolder(Folder + "/linked/qnserver.exe").Refusal().empty());
+  EXPECT_NE(THandoverFolder(Folder + "/linked/qnserver.exe").Refusal().find("/linked/Temp is a link"), std::string::npos);
   if (root) {
     ASSERT_EQ(::mkdir((Folder + "/foreign").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((Folder + "/foreign/Temp").c_str(), 0700), 0);
