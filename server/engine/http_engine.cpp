@@ -328,9 +328,12 @@ std::string EngineLogFileName() {
   std::string folder = GetEnvVar("CGI_LOG_DIR");
   if (folder.empty()) folder = programFolder + "/Log";
   if (folder[0] != '/') folder = programFolder + "/" + folder;
-  // The log holds every request: it goes only where no one else may read or swap it, else nowhere.
+  // The log holds every request: it goes only where no one else may read or swap it, else nowhere;
+  // nothing is made in a program folder that others may write to.
+  const bool programSafe = FolderOpenToOthers("program folder", programFolder).empty();
+  if (!programSafe && folder.compare(0, programFolder.size() + 1, programFolder + "/") == 0) return {};
   if (!LogFolderSafe(folder)) {
-    if (!FolderOpenToOthers("program folder", programFolder).empty()) return {};
+    if (!programSafe) return {};
     folder = programFolder;
   }
   return ReduceSlashes(folder + "/" + ProgramBaseName() + ".Log");

@@ -135,6 +135,7 @@ class InstalledFolders(unittest.TestCase):
         for pid in residents(stack.program):
             os.kill(pid, signal.SIGKILL)
         shutil.rmtree(os.path.join(stack.database, "Temp"))
+        shutil.rmtree(os.path.join(stack.database, "Log"), ignore_errors=True)
         os.chmod(stack.database, 0o775)
         for attempt in range(3):
             reply = request(stack.port, "H:nothing", headers=True)
@@ -142,6 +143,7 @@ class InstalledFolders(unittest.TestCase):
             self.assertIn(("The program folder %s can be written by others (mode 0775): set its mode "
                            "to 0755 or 0700" % stack.database).encode(), reply)
         self.assertFalse(os.path.exists(os.path.join(stack.database, "Temp")))
+        self.assertFalse(os.path.exists(os.path.join(stack.database, "Log")))
         self.assertEqual([n for n in os.listdir(stack.database) if n.startswith("qnserver.exe_")], [])
         self.assertEqual(residents(stack.program), [])
         for fixed in (0o755, 0o700):
