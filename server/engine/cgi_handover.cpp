@@ -709,6 +709,7 @@ TIdClaim CreateRequestFile(const THandoverFolder& Folder, const std::string& Req
     claim = TIdClaim::Taken;
   }
   if (claim == TIdClaim::Taken) errno = EEXIST;
+  QN_ASSERT((claim == TIdClaim::Created) == (Fd >= 0));  // created: the owner holds it open
   return claim;
 }
 
@@ -718,6 +719,7 @@ TIdClaim CreateRequestFile(const THandoverFolder& Folder, const std::string& Req
 TRequestFileResult WriteCreatedRequest(int Fd, const std::string& RequestFile,
                                        const std::vector<std::string>& Environment, int Input,
                                        long long ContentLength, std::string& Error) {
+  QN_ASSERT(Fd >= 0);
   static constexpr std::string_view kLastLine = "OSTREL_CGI_DEBUG=true\r\n\r\n";
   size_t headSize = kLastLine.size();
   for (const std::string& line : Environment) headSize += line.size() + 2;

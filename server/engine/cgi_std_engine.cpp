@@ -297,6 +297,7 @@ public:
     }
     if (!FByReply) FWatch = std::make_unique<TFolderWatch>(FFolder.Folder(), fwWritten | fwArrived);
     FFirstRound = FByReply && FBell->Connected() && !FOwnBell ? 1 : 0;
+    QN_ASSERT(FByReply == (FBell != nullptr) && FByReply != (FWatch != nullptr));  // one way to sleep
   }
 
   TEntryWait Run(int FirstSpinUs) {
