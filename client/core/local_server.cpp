@@ -67,8 +67,10 @@ static std::string DatabaseFolder(const std::string& ProgramFolder) {
 
 std::vector<std::string> TLocalServer::HandOverFolders(const std::string& ProgramFolder) {
   std::vector<std::string> Folders;
+  // A link is never the hand-over folder: what it names is not emptied.
   for (const std::string& Path : FindFiles(DatabaseFolder(ProgramFolder) + "temp", faDirectory)) {
-    if (DirectoryExists(Path)) Folders.push_back(Path);
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Folders.push_back(Path);
   }
   return Folders;
 }

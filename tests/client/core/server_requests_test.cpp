@@ -291,6 +291,14 @@ TEST(LocalServerTest, LaunchLineAndHandOverFolders) {
   EXPECT_FALSE(fs::exists(R / "Data" / "database" / "tEMP" / "qnserver.exe_C_1"));
   EXPECT_TRUE(fs::exists(R / "Data" / "database" / "tEMP" / "sub" / "kept"));
   EXPECT_TRUE(fs::exists(R / "Data" / "database" / "Demo.qnd"));
+  // A link named so is not a hand-over folder: the files of the folder it names stay.
+  fs::remove_all(R / "Data" / "database" / "tEMP");
+  fs::create_directories(R / "shared");
+  WriteWholeFile(R / "shared" / "qnserver.exe_C_2", "x");
+  fs::create_directory_symlink(R / "shared", R / "Data" / "database" / "Temp");
+  EXPECT_TRUE(TLocalServer::HandOverFolders(Folder).empty());
+  EXPECT_EQ(TLocalServer::EmptyHandOverFolders(Folder), 0);
+  EXPECT_TRUE(fs::exists(R / "shared" / "qnserver.exe_C_2"));
 
   // Made by the client, the hand-over folder is private whatever the umask.
   const fs::path Fresh = TestFolder("local_fresh");
