@@ -163,12 +163,11 @@ std::vector<std::string> TDatabaseJournal::Read(std::uint64_t BaseBytes,
                                                 const std::function<std::uint64_t()>& Checksum) {
   Close();
   std::vector<std::string> Entries;
-  const int Fd = OpenFileHandle(FFileName, O_RDWR | O_CLOEXEC);
+  const int Fd = OpenOwnRegularFile(FFileName, O_RDWR | O_CLOEXEC);
   if (Fd < 0) return Entries;
+  // Read through the descriptor opened: the name may stand for another file by now.
   std::string Bytes;
-  try {
-    Bytes = ReadFileBytes(FFileName);
-  } catch (const Exception&) {
+  if (!ReadOpenFile(Fd, Bytes)) {
     ::close(Fd);
     return Entries;
   }
@@ -237,7 +236,7 @@ std::vector<std::string> TDatabaseJournal::Read(std::uint64_t BaseBytes,
 void TDatabaseJournal::Begin(std::uint64_t BaseSizeBytes, std::uint64_t BaseChecksum) {
   Close();
   const bool Existed = FileExists(FFileName);
-  const int Fd = OpenFileHandle(FFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
+  const int Fd = OpenOwnRegularFile(FFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
   if (Fd < 0) throw EFCreateError::ForFile(FFileName);
   std::string Base;
   PutLE(Base, BaseSizeBytes, 8);
@@ -313,7 +312,7 @@ void TDatabaseJournal::Restart(std::uint64_t BaseSizeBytes, std::uint64_t BaseCh
     Copy(Upto, FEnd);
   }
   const std::string Temporary = FFileName + ".new";
-  const int Fd = OpenFileHandle(Temporary, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
+  const int Fd = OpenOwnRegularFile(Temporary, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
   if (Fd < 0) return;
   const bool Written = Read && WriteAll(Fd, Bytes.data(), Bytes.size()) && SyncFile(Fd) && RenameOver(Temporary, FFileName);
   if (!Written) {

@@ -67,8 +67,10 @@ static std::string DatabaseFolder(const std::string& ProgramFolder) {
 
 std::vector<std::string> TLocalServer::HandOverFolders(const std::string& ProgramFolder) {
   std::vector<std::string> Folders;
+  // A link is never the hand-over folder: what it names is not emptied.
   for (const std::string& Path : FindFiles(DatabaseFolder(ProgramFolder) + "temp", faDirectory)) {
-    if (DirectoryExists(Path)) Folders.push_back(Path);
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) Folders.push_back(Path);
   }
   return Folders;
 }
@@ -114,11 +116,20 @@ bool TLocalServer::Start(const std::string& ProgramFolder, int Port) {
   Stop();
   FFolder = ProgramFolder;
   FPort = Port;
-  // The hand-over folder as the server program names it, unless one of another case is there.
-  // Its files carry every client's requests and replies: the folder is this user's alone,
-  // whatever the umask (the server refuses or mends one that is not).
-  if (HandOverFolders(ProgramFolder).empty() && ForceDirectories(DatabaseFolder(ProgramFolder)))
-    CreateDir(DatabaseFolder(ProgramFolder) + "Temp", 0700);
+  // The data folders and the hand-over folder as the server program names it (unless one of
+  // another case is there) hold the databases and every client's requests and replies: they are
+  // this user's alone, whatever the umask, and one an older version left open is narrowed (the
+  // server refuses a program folder that others may write to).
+  const std::string Database = DatabaseFolder(ProgramFolder);
+  if (ForceDirectories(Database, 0700)) {
+    for (const std::string& Folder : {ProgramFolder + "Data", Database.substr(0, Database.size() - 1)}) {
+      struct stat St {};
+      if (::lstat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() &&
+          (St.st_mode & 077) != 0)
+        ::chmod(Folder.c_str(), 0700);
+    }
+    if (HandOverFolders(ProgramFolder).empty()) CreateDir(Database + "Temp", 0700);
+  }
   return Launch();
 }
 

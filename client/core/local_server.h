@@ -56,7 +56,7 @@ public:
   // Waits up to TimeoutMs until none is left; true when none is.
   static bool WaitForServerProgramEnd(const std::string& ProgramFolder, int TimeoutMs);
 
-  // The hand-over folders of an installation (existing folders only).
+  // The hand-over folders of an installation (existing folders only, never a link).
   static std::vector<std::string> HandOverFolders(const std::string& ProgramFolder);
   // Deletes the plain files of those folders; returns the number deleted.
   static int EmptyHandOverFolders(const std::string& ProgramFolder);

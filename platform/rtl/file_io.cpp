@@ -67,14 +67,47 @@ TFileAccess FileAccess() { return gFileAccess.load(); }
 
 unsigned CreationMode(unsigned Mode) { return FileAccess() == TFileAccess::Private ? Mode & ~077u : Mode; }
 
+namespace {
+
+// A file made before (by another program, or under the system's way) is narrowed as it is taken
+// for writing; one of another owner cannot be, and is written as it stands.
+void NarrowForWriting(int Fd, int Flags, const struct stat& Info) {
+  if (FileAccess() == TFileAccess::Private && (Flags & O_ACCMODE) != O_RDONLY && S_ISREG(Info.st_mode) &&
+      (Info.st_mode & 077) != 0 && Info.st_uid == geteuid())
+    fchmod(Fd, Info.st_mode & 07700);
+}
+
+}  // namespace
+
 int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode) {
   const int fd = ::open(Name.c_str(), Flags, static_cast<mode_t>(CreationMode(Mode)));
   if (fd < 0 || FileAccess() != TFileAccess::Private || (Flags & O_ACCMODE) == O_RDONLY) return fd;
-  // A file made before (by another program, or under the system's way) is narrowed as it is
-  // taken for writing; one of another owner cannot be, and is written as it stands.
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && st.st_uid == geteuid())
-    fchmod(fd, st.st_mode & 07700);
+  if (fstat(fd, &st) == 0) NarrowForWriting(fd, Flags, st);
+  return fd;
+}
+
+int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct stat* Info) {
+  // Not blocking: a pipe planted under the name would hold an open forever.  (A regular file, the
+  // only kind handed back, reads and writes the same either way.)
+  const int fd = ::open(Name.c_str(), (Flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        static_cast<mode_t>(CreationMode(Mode)));
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  if ((Flags & O_TRUNC) && st.st_size > 0) {
+    if (ftruncate(fd, 0) != 0) {
+      CloseKeepErrno(fd);
+      return -1;
+    }
+    st.st_size = 0;
+  }
+  NarrowForWriting(fd, Flags, st);
+  if (Info) *Info = st;
   return fd;
 }
 
@@ -151,33 +184,36 @@ long ReadRetry(int Fd, void* Data, std::size_t Size) {
   }
 }
 
-std::string ReadFileBytes(const std::string& FileName) {
-  int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError::ForFile(FileName);
-  std::string data;
+bool ReadOpenFile(int Fd, std::string& Data) {
   struct stat st {};
   // Read straight into the string at its expected size; a file that grows meanwhile is read on
   // in pieces, one that shrinks is cut where it ended.
   std::size_t expected = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+  if (fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
     expected = static_cast<std::size_t>(st.st_size);
-  data.resize(expected);
+  Data.assign(expected, '\0');
   std::size_t size = 0;
   char more[65536];
   for (;;) {
     // Into the string while it has room, then into a piece that is appended.
-    const bool inPlace = size < data.size();
-    long n = inPlace ? ReadRetry(fd, data.data() + size, data.size() - size) : ReadRetry(fd, more, sizeof more);
-    if (n < 0) {
-      close(fd);
-      throw EFOpenError::ForFile(FileName);
-    }
+    const bool inPlace = size < Data.size();
+    long n = inPlace ? ReadRetry(Fd, Data.data() + size, Data.size() - size) : ReadRetry(Fd, more, sizeof more);
+    if (n < 0) return false;
     if (n == 0) break;
-    if (!inPlace) data.append(more, static_cast<std::size_t>(n));
+    if (!inPlace) Data.append(more, static_cast<std::size_t>(n));
     size += static_cast<std::size_t>(n);
   }
+  Data.resize(size);
+  return true;
+}
+
+std::string ReadFileBytes(const std::string& FileName) {
+  int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError::ForFile(FileName);
+  std::string data;
+  const bool read = ReadOpenFile(fd, data);
   close(fd);
-  data.resize(size);
+  if (!read) throw EFOpenError::ForFile(FileName);
   return data;
 }
 

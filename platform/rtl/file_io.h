@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 // ---- Who may read what this process makes ---------------------------------------------------
 // Shared (the start): a new file gets 0666 and a new folder 0777 less the umask, and a replaced
 // file keeps its mode.  Private: what the process makes is its user's alone, whatever the umask:
@@ -25,9 +27,16 @@ unsigned CreationMode(unsigned Mode);
 // and when Private a file opened for writing is narrowed to its owner should its group or
 // others have any access.  -1 on failure (errno set).
 int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode = 0666);
+// OpenFileHandle for a file that must be this user's own: a link at Name is never followed
+// (errno ELOOP), and anything but a regular file of this process's user is not used (errno
+// EPERM); O_TRUNC cuts the file only once it was found so.  -1 on failure.  *Info: its status as
+// opened.
+int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode = 0666, struct stat* Info = nullptr);
 
 // The whole file; raises EFOpenError "Cannot open file <name>" when it cannot be read.
 std::string ReadFileBytes(const std::string& FileName);
+// The rest of an open file, from its position to its end; false when a read fails.
+bool ReadOpenFile(int Fd, std::string& Data);
 
 // Writes a new version of FileName: the bytes go to "<name>.tmp<random>" in the same folder
 // (written by Writer through the descriptor), which is fsynced and renamed over the name; then the

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <mutex>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -148,6 +149,24 @@ bool ForceDirectories(const std::string& Name, unsigned Mode) {
     pos = slash + 1;
   }
   return DirectoryExists(path);
+}
+
+std::string FolderOpenToOthers(const std::string& What, const std::string& Folder) {
+  struct stat info {};
+  const std::string named = "The " + What + " " + Folder;
+  const std::string uid = std::to_string(::geteuid());
+  if (::stat(Folder.c_str(), &info) != 0) return named + " cannot be looked at: " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return named + " is not a folder";
+  if (info.st_uid != ::geteuid())
+    return named + " is not a folder of this server's user (uid " + uid + "): its owner must be uid " + uid +
+           " and its mode 0755 or 0700";
+  if ((info.st_mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return named + " can be written by others (mode " + mode + "): set its mode to 0755 or 0700 (chmod go-w " +
+           Folder + ")";
+  }
+  return {};
 }
 
 bool RemoveDir(const std::string& Name) { return !Name.empty() && ::rmdir(Name.c_str()) == 0; }

@@ -28,6 +28,11 @@ bool CreateDir(const std::string& Name, unsigned Mode = 0777);
 // afterwards.
 bool ForceDirectories(const std::string& Name, unsigned Mode = 0777);
 bool RemoveDir(const std::string& Name);
+// Why Folder may not hold what is this user's alone: empty when it is a folder of this process's
+// user that its group and others cannot write to (a link to such a folder counts as the folder).
+// Otherwise one sentence, "The <What> <Folder> ...", that says what is wrong and the owner and
+// mode to set.
+std::string FolderOpenToOthers(const std::string& What, const std::string& Folder);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& Name);
 

@@ -104,7 +104,7 @@ TSingleInstanceToken::~TSingleInstanceToken() { Release(); }
 bool TSingleInstanceToken::Acquire(TEventLoop* Loop) {
   if (FFd >= 0) return true;
   // The lock decides who holds the token; the socket file is only its holder's answer to a test.
-  const int lock = ::open(FLockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int lock = OpenOwnRegularFile(FLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0) return false;
   if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
     ::close(lock);

@@ -71,19 +71,28 @@ THandoverFolder::THandoverFolder(const std::string& ProgramPath) {
   if (FProgramFolder.empty()) FProgramFolder = "/";
   FProgramFileName = slash == std::string::npos ? ProgramPath : ProgramPath.substr(slash + 1);
   FFolder = FProgramFolder + "/Temp";
-  // A link to a folder (elsewhere on another disk) counts as the folder it names.
+  // Whoever may write into the program folder may put a folder of theirs, or a link, in place
+  // of Temp, the log, a journal: nothing is made in it, nothing served.
+  FRefusal = FolderOpenToOthers("program folder", FProgramFolder);
+  if (!FRefusal.empty()) {
+    FRefusal += "; requests are refused until then";
+    return;
+  }
+  // The folder itself, never a link: a link would hand the requests to the folder it names.
   struct stat info {};
-  if (::stat(FFolder.c_str(), &info) != 0) {
+  if (::lstat(FFolder.c_str(), &info) != 0) {
     // Made by us it is private whatever the umask (which only takes bits away).
-    if (CreateDir(FFolder, 0700)) return;
-    if (errno != EEXIST || ::stat(FFolder.c_str(), &info) != 0) {
-      FFolder = FProgramFolder;
+    if (errno == ENOENT && CreateDir(FFolder, 0700)) return;
+    if (errno != EEXIST || ::lstat(FFolder.c_str(), &info) != 0) {
+      FRefusal = "The hand-over folder " + FFolder + " cannot be made: " + std::strerror(errno) +
+                 "; requests are refused until it can";
       return;
     }
   }
   if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0) return;  // as it should be
-  if (!S_ISDIR(info.st_mode)) {  // a file of the name: no folder can be made
-    FFolder = FProgramFolder;
+  if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
+    FRefusal = "The hand-over folder " + FFolder + (S_ISLNK(info.st_mode) ? " is a link" : " is not a folder") +
+               "; requests are refused until it is removed (the server then makes it, mode 0700)";
     return;
   }
   if (info.st_uid != ::geteuid()) {
@@ -98,7 +107,7 @@ void THandoverFolder::MakePrivate(unsigned Mode) {
   errno = 0;
   // Open to others: closed first, then whatever others put in it goes (links, files, sockets of
   // theirs); this user's own files stay.
-  const int dir = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat opened {};
   if (dir < 0 || ::fstat(dir, &opened) != 0 || opened.st_uid != ::geteuid() || ::fchmod(dir, 0700) != 0) {
     FRefusal = "The hand-over folder " + FFolder + " is open to others (mode " + ModeText(Mode) +
@@ -637,6 +646,115 @@ int RemoveOrphanedFiles(const THandoverFolder& Folder, double ReplyGraceSeconds,
 
 // ---- Request and reply files ------------------------------------------------------------------------
 
+namespace {
+
+// free: the id is drawn at random for each request.  An id that follows from the process is the
+// next process's too, and a request that outlived its owner would meet its successor.  The
+// kernel's generator costs one call, where the program's own would be seeded first.
+std::uint16_t DrawRequestId(const std::function<std::uint16_t()>& DrawId) {
+  std::uint16_t number = 0;
+  if (DrawId) return DrawId();
+  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof number))
+    number = static_cast<std::uint16_t>(Random(65536));
+  return number;
+}
+
+// What a try at one id came to: the request file created (open for writing), the id taken (its
+// request file or its reply stands: another is drawn), no spare to be had, or a failure (errno).
+enum class TIdClaim { Created, Taken, NoSpare, Failed };
+
+// free -> created from a spare: the first spare of our own is renamed to the request file's name,
+// never over an existing file (an existing name is a taken id).  The spares are taken and put
+// back from the first slot on, so that a few of them serve.  Only a file of our own carries a
+// request: a link or another's file in a slot goes, its time untouched.  Its time first: the
+// orphan sweep judges a request file that is not queued by its age.  Failed: the system has no
+// such rename.
+TIdClaim CreateFromSpare(const THandoverFolder& Folder, const std::string& RequestFile, int& Fd) {
+  for (int slot = 0; slot < SpareSlots; ++slot) {
+    const std::string spare = Folder.SpareFileName(slot);
+    struct stat slotted {};
+    if (::lstat(spare.c_str(), &slotted) != 0) continue;
+    if (!OwnSingleFile(slotted)) {
+      ::unlink(spare.c_str());
+      continue;
+    }
+    if (::utimensat(AT_FDCWD, spare.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, RequestFile.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return TIdClaim::Taken;
+      if (errno == ENOENT) continue;  // another request had it first
+      return TIdClaim::Failed;
+    }
+    Fd = OpenOwnFile(RequestFile, O_WRONLY);
+    if (Fd >= 0) return TIdClaim::Created;
+    ::unlink(RequestFile.c_str());
+  }
+  return TIdClaim::NoSpare;
+}
+
+// free -> created: a spare when one is had (Spares: none was had before, so none is looked for),
+// else a new file.  The id stays taken while a reply of its name waits: the resident removes a
+// request file once its reply is in place, and the owner may not have taken the reply yet.  (A
+// reply whose owner died goes with the resident's sweep.)
+TIdClaim CreateRequestFile(const THandoverFolder& Folder, const std::string& RequestFile, bool& Spares, int& Fd) {
+  TIdClaim claim = Spares ? CreateFromSpare(Folder, RequestFile, Fd) : TIdClaim::NoSpare;
+  if (claim == TIdClaim::NoSpare || claim == TIdClaim::Failed) {
+    Spares = false;  // new files from here on
+    Fd = ::open(RequestFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    claim = Fd >= 0 ? TIdClaim::Created : errno == EEXIST ? TIdClaim::Taken : TIdClaim::Failed;
+  }
+  if (claim == TIdClaim::Created && FileExists(THandoverFolder::ReplyFileName(RequestFile))) {
+    ::close(Fd);
+    ::unlink(RequestFile.c_str());
+    Fd = -1;
+    claim = TIdClaim::Taken;
+  }
+  if (claim == TIdClaim::Taken) errno = EEXIST;
+  QN_ASSERT((claim == TIdClaim::Created) == (Fd >= 0));  // created: the owner holds it open
+  return claim;
+}
+
+// created: the owner writes the request file on Fd (and closes it): the environment's lines, the
+// last line, the body; a spare's old bytes beyond the request are cut off (a request is never
+// nothing: see ReleaseReply).  The owner alone deletes it: a short input, a full disk.
+TRequestFileResult WriteCreatedRequest(int Fd, const std::string& RequestFile,
+                                       const std::vector<std::string>& Environment, int Input,
+                                       long long ContentLength, std::string& Error) {
+  QN_ASSERT(Fd >= 0);
+  static constexpr std::string_view kLastLine = "OSTREL_CGI_DEBUG=true\r\n\r\n";
+  size_t headSize = kLastLine.size();
+  for (const std::string& line : Environment) headSize += line.size() + 2;
+  std::string head;
+  head.reserve(headSize);
+  for (const std::string& line : Environment) head.append(line).append("\r\n");
+  head += kLastLine;
+  bool ok = WriteAll(Fd, head.data(), head.size());
+  long long left = ContentLength > 0 ? ContentLength : 0;
+  std::string chunk(static_cast<size_t>(std::min<long long>(left, 65536)), '\0');
+  while (ok && left > 0) {
+    long got = ReadRetry(Input, chunk.data(), static_cast<size_t>(std::min<long long>(left, chunk.size())));
+    if (got <= 0) {
+      ::close(Fd);
+      ::unlink(RequestFile.c_str());
+      Error = "Standard input ended " + std::to_string(left) + " bytes before CONTENT_LENGTH";
+      return rfShortInput;
+    }
+    ok = WriteAll(Fd, chunk.data(), static_cast<size_t>(got));
+    left -= got;
+  }
+  struct stat written {};
+  if (ok && ::fstat(Fd, &written) == 0 && written.st_size > static_cast<off_t>(headSize + ContentLength))
+    ok = ::ftruncate(Fd, static_cast<off_t>(headSize + ContentLength)) == 0;
+  if (::close(Fd) != 0) ok = false;
+  if (!ok) {
+    Error = "Cannot write file " + RequestFile + ". " + std::strerror(errno);
+    ::unlink(RequestFile.c_str());
+    return rfFailed;
+  }
+  return rfWritten;
+}
+
+}  // namespace
+
 TRequestFileResult WriteRequestFile(const THandoverFolder& Folder,
                                     const std::vector<std::string>& Environment, int Input,
                                     long long ContentLength, std::string& RequestFile,
@@ -646,100 +764,24 @@ TRequestFileResult WriteRequestFile(const THandoverFolder& Folder,
     return rfNameTooLong;
   }
   int fd = -1;
-  bool spares = true;  // false once no spare could be had: new files from then on
-  for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
-    // The id is drawn at random for each request: an id that follows from the process is the
-    // next process's too, and a request that outlived its owner would meet its successor.  The
-    // kernel's generator costs one call, where the program's own would be seeded first.
-    std::uint16_t number = 0;
-    if (DrawId)
-      number = DrawId();
-    else if (::getrandom(&number, sizeof number, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof number))
-      number = static_cast<std::uint16_t>(Random(65536));
-    RequestFile = Folder.RequestFileName(IntToHexBits(number, 4));
-    bool taken = false;  // the id's request file exists
-    // The spares are taken and put back from the first slot on, so that a few of them serve.
-    for (int slot = 0; spares && slot < SpareSlots && fd < 0 && !taken; ++slot) {
-      const std::string spare = Folder.SpareFileName(slot);
-      // Only a file of our own carries a request: a link or another's file in a slot goes, its
-      // time untouched.  Its time first: the orphan sweep judges a request file that is not
-      // queued by its age.
-      struct stat slotted {};
-      if (::lstat(spare.c_str(), &slotted) != 0) continue;
-      if (!OwnSingleFile(slotted)) {
-        ::unlink(spare.c_str());
-        continue;
-      }
-      if (::utimensat(AT_FDCWD, spare.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, RequestFile.c_str(), RENAME_NOREPLACE) != 0) {
-        taken = errno == EEXIST;
-        spares = errno == EEXIST || errno == ENOENT;  // no such rename here: new files only
-        continue;
-      }
-      fd = OpenOwnFile(RequestFile, O_WRONLY);
-      if (fd < 0) ::unlink(RequestFile.c_str());
-    }
-    if (taken) {
-      errno = EEXIST;
-    } else if (fd < 0) {
-      spares = false;
-      fd = ::open(RequestFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    }
-    if (fd < 0 && errno != EEXIST) break;
-    // The id stays taken while a reply of its name waits: the resident removes a request file
-    // once its reply is in place, and the owner may not have taken the reply yet.  (A reply
-    // whose owner died goes with the resident's sweep.)
-    if (fd >= 0 && FileExists(THandoverFolder::ReplyFileName(RequestFile))) {
-      ::close(fd);
-      ::unlink(RequestFile.c_str());
-      fd = -1;
-      errno = EEXIST;
-    }
+  bool spares = true;
+  TIdClaim claim = TIdClaim::Taken;
+  for (int attempt = 0; attempt < 1000 && claim == TIdClaim::Taken; ++attempt) {
+    RequestFile = Folder.RequestFileName(IntToHexBits(DrawRequestId(DrawId), 4));
+    claim = CreateRequestFile(Folder, RequestFile, spares, fd);
   }
-  if (fd < 0) {
+  if (claim != TIdClaim::Created) {
     Error = "Cannot create file " + RequestFile + ". " + std::strerror(errno);
     return rfFailed;
   }
-  static constexpr std::string_view kLastLine = "OSTREL_CGI_DEBUG=true\r\n\r\n";
-  size_t headSize = kLastLine.size();
-  for (const std::string& line : Environment) headSize += line.size() + 2;
-  std::string head;
-  head.reserve(headSize);
-  for (const std::string& line : Environment) head.append(line).append("\r\n");
-  head += kLastLine;
-  bool ok = WriteAll(fd, head.data(), head.size());
-  long long left = ContentLength > 0 ? ContentLength : 0;
-  std::string chunk(static_cast<size_t>(std::min<long long>(left, 65536)), '\0');
-  while (ok && left > 0) {
-    long got = ReadRetry(Input, chunk.data(), static_cast<size_t>(std::min<long long>(left, chunk.size())));
-    if (got <= 0) {
-      ::close(fd);
-      ::unlink(RequestFile.c_str());
-      Error = "Standard input ended " + std::to_string(left) + " bytes before CONTENT_LENGTH";
-      return rfShortInput;
-    }
-    ok = WriteAll(fd, chunk.data(), static_cast<size_t>(got));
-    left -= got;
-  }
-  // A spare's old bytes beyond the request are cut off (a request is never nothing: see
-  // ReleaseReply).
-  struct stat written {};
-  if (ok && ::fstat(fd, &written) == 0 && written.st_size > static_cast<off_t>(headSize + ContentLength))
-    ok = ::ftruncate(fd, static_cast<off_t>(headSize + ContentLength)) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    Error = "Cannot write file " + RequestFile + ". " + std::strerror(errno);
-    ::unlink(RequestFile.c_str());
-    return rfFailed;
-  }
-  return rfWritten;
+  return WriteCreatedRequest(fd, RequestFile, Environment, Input, ContentLength, Error);
 }
 
 int OpenOwnFile(const std::string& Path, int Flags, struct stat* Info) {
-  const int fd = ::open(Path.c_str(), Flags | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !OwnSingleFile(info)) {
+  const int fd = OpenOwnRegularFile(Path, Flags, 0600, &info);
+  if (fd < 0) return -1;
+  if (!OwnSingleFile(info)) {
     ::close(fd);
     errno = EPERM;
     return -1;

@@ -84,10 +84,12 @@
 //     kept more than 5 s for a line that never named itself (its owner still finds the reply at
 //     its next look, within 100 ms).
 //
-// Privacy: the folder is this user's alone (mode 0700), whoever made it.  A CGI process or the
-// resident that finds it open to others makes it private again and removes what others put in
-// it; one that is not this user's own is refused: the request gets the error reply, a resident
-// does not start.  Every hand-over file is opened without following a link and used only when it
+// Privacy: the folder is this user's alone (mode 0700), whoever made it, inside a program folder
+// of this user that no one else may write to (else anyone could put their own folder or a link in
+// its place).  A CGI process or the resident that finds the folder open to others makes it private
+// again and removes what others put in it; a program folder open to others, or a Temp that is a
+// link, not a folder, or not this user's own, is refused: the request gets a server error that
+// says why, a resident does not start, and no hand-over file is made anywhere else.  Every hand-over file is opened without following a link and used only when it
 // is a regular file of this user with one name: a spare that is not is removed, a request file
 // or reply that is not is neither read nor written (the request is not run, the reply not
 // copied), the queue is not used.
@@ -185,9 +187,11 @@ std::vector<TQueueRecord> DecodeQueueRecords(const std::string& Bytes);
 // The names of the hand-over files of one program.
 class THandoverFolder {
 public:
-  // The folder is the program folder + "/Temp", created (mode 0700) when missing; when it cannot
-  // be made, the program folder itself.  An existing one open to others is made private (Mended
-  // says so); one that is not this user's own folder is refused (Refusal says why).
+  // The folder is the program folder + "/Temp", created (mode 0700) when missing, and never any
+  // other.  A program folder that is not this user's own or that others may write to is refused,
+  // and nothing is made in it; so is a Temp that is a link, not a folder, or another user's
+  // (Refusal says why, and the owner or mode to set).  A Temp of this user's open to others is
+  // made private (Mended says so).
   explicit THandoverFolder(const std::string& ProgramPath);
 
   // Why the folder may not be used; empty when it may.

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -76,8 +77,6 @@ void HandoverEnd() {
   // Replies still being put in place reach their owners before the resident goes.
   if (gStdEngine) gStdEngine->StopPlacing();
   if (gResident && gHandover) {
-    if (gHandover->Folder() == gHandover->ProgramFolder())
-      DeleteMatchingFiles(gHandover->ProgramFolder() + "/" + gHandover->ProgramFileName() + "_*");
     if (gOwnsQueue) DeleteFile(gHandover->QueueFile());
     gOwnsQueue = false;
   }
@@ -107,6 +106,17 @@ void ReplyHandoverFailure(int Output = STDOUT_FILENO) {
 
 [[noreturn]] void EndWithFailureReply() {
   ReplyHandoverFailure();
+  TerminateServer();
+}
+
+// A CGI process whose folders may not be used answers every request with why, and the owner and
+// mode to set, as a server error: no client takes it for a reply of the program.
+[[noreturn]] void EndWithRefusal(const std::string& Refusal) {
+  const std::string body = Refusal + "\r\n";
+  std::string reply = ServerWantsStatusLine(GetEnvVar("SERVER_SOFTWARE")) ? "HTTP/1.1 500 Internal Server Error\r\n"
+                                                                          : "Status: 500 Internal Server Error\r\n";
+  reply += "content-type:text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  WriteAll(STDOUT_FILENO, reply.data(), reply.size());
   TerminateServer();
 }
 
@@ -251,93 +261,148 @@ std::string NameOf(const std::string& Path) {
 
 }  // namespace
 
-TEntryWait WaitForQueueEntry(const std::string& EntryFile, TBellLine* Bell, int FirstSpinUs) {
-  THandoverFolder& folder = Files();
-  const auto start = std::chrono::steady_clock::now();
-  bool seenServer = false;
-  auto lastStart = start;
-  const std::string reply = THandoverFolder::ReplyFileName(EntryFile);
-  const std::string replyName = NameOf(reply);
-  const std::string queueName = NameOf(folder.QueueFile());
-  // A request file's reply is renamed into place whole before its entry leaves the queue, so
-  // its arrival ends the wait.  The resident rings the entry's line when it is there, which
-  // wakes this process alone; the queue and the token are looked at every kLivenessRounds-th
-  // round only, which keeps a crowd of waiters off the queue lock the resident needs.  A
-  // profile's reply goes elsewhere: its waiter wakes on the folder's writes and looks at the
-  // queue every round.  Without a line or a watch every round looks.  A line the append called
-  // hears every ring (the desk keeps one that comes before the line's name): the look of the
-  // first round (a shared lock of the queue and a knock at the resident's token, with a crowd of
-  // CGI processes arriving) is left to a ring or to the first liveness round.  A line whose desk
-  // went (the resident ended) wakes the wait to look, and calls the next resident's desk.
-  const bool byReply = Handover::EntryKind(AsciiUpper(EntryFile)) == ekRequestFile;
-  std::unique_ptr<TBellLine> ownBell;
-  std::unique_ptr<TFolderWatch> watch;
-  TBellLine* bell = byReply ? Bell : nullptr;
-  if (byReply && !bell) {
-    ownBell = std::make_unique<TBellLine>();
-    ownBell->Call(folder.ResidentBell(), AsciiUpper(EntryFile));
-    bell = ownBell.get();
+namespace {
+
+// A CGI process's wait for its own entry while it is queued or taken, in the steps of the states
+// block of cgi_handover.h.  Each round:
+//   - reply renamed: the reply stands under its name (renamed whole), which ends the wait; the
+//     owner copies it next;
+//   - the look at the queue and the resident's token (LookAtQueue): removed (the entry left the
+//     queue, its reply in place before) ends the wait; queued with no resident to take it starts
+//     one; taken (or seen served) by a resident that is gone ends it without a reply;
+//   - the sleep until the next round: on the line to the resident's desk, which the resident
+//     rings once the reply is renamed (SleepUntilRung), or, for a profile, whose reply goes
+//     elsewhere, on the folder's writes (SleepUntilFolderChanged).
+// A request file's line wakes this process alone, so the look is due every LivenessRounds-th
+// round only, which keeps a crowd of waiters off the queue lock the resident needs; without a
+// connected line (no desk answered yet) or for a profile, every round looks.  A line the append
+// called hears every ring (the desk keeps one that comes before the line's name): the look of the
+// first round (a shared lock of the queue and a knock at the resident's token, with a crowd of
+// CGI processes arriving) is left to a ring or to the first liveness round.  A line whose desk
+// went (the resident ended) wakes the wait to look, and calls the next resident's desk.
+class TEntryWaiter {
+public:
+  TEntryWaiter(const std::string& EntryFile, TBellLine* Bell)
+      : FFolder(Files()),
+        FEntryFile(EntryFile),
+        FReply(THandoverFolder::ReplyFileName(EntryFile)),
+        FReplyName(NameOf(FReply)),
+        FQueueName(NameOf(FFolder.QueueFile())),
+        FByReply(Handover::EntryKind(AsciiUpper(EntryFile)) == ekRequestFile),
+        FBell(FByReply ? Bell : nullptr) {
+    if (FByReply && !FBell) {
+      FOwnBell = std::make_unique<TBellLine>();
+      FOwnBell->Call(FFolder.ResidentBell(), AsciiUpper(EntryFile));
+      FBell = FOwnBell.get();
+    }
+    if (!FByReply) FWatch = std::make_unique<TFolderWatch>(FFolder.Folder(), fwWritten | fwArrived);
+    FFirstRound = FByReply && FBell->Connected() && !FOwnBell ? 1 : 0;
+    QN_ASSERT(FByReply == (FBell != nullptr) && FByReply != (FWatch != nullptr));  // one way to sleep
   }
-  if (!byReply) watch = std::make_unique<TFolderWatch>(folder.Folder(), fwWritten | fwArrived);
-  const long firstRound = byReply && bell->Connected() && !ownBell ? 1 : 0;
-  std::vector<std::string> names;
-  bool rung = false;
-  for (long round = firstRound;
-       std::chrono::steady_clock::now() - start < std::chrono::milliseconds(gReplyWaitMs); ++round) {
-    if (QuitSignalled()) return ewQuit;
-    if (byReply && FileExists(reply)) return ewFinished;
-    // A ring without a reply: the resident finished the entry without one.  A line that is not
-    // connected (no desk answered yet) wakes nobody: every round looks.
-    const bool woken = byReply ? bell->Connected() : watch->Active();
-    if (!byReply || !woken || round % LivenessRounds == 0 || rung) {
-      // The status before the token: an entry taken by a resident that no longer holds the
-      // token died with it.  A queue that another process holds locked tells nothing this round
-      // (one try: the next round looks again).
-      const TEntryState status = Handover::EntryState(folder, EntryFile, 1);
-      const bool alive = ResidentAlive();
-      if (status == TEntryState::Finished) return ewFinished;
-      // A missing queue: the resident ends at its next tick, after the request it runs, whose
-      // reply is still placed.  Without a resident nothing more comes.
-      if (status == TEntryState::QueueMissing && !alive) return byReply && FileExists(reply) ? ewFinished : ewAborted;
-      if (status != TEntryState::QueueLocked && !seenServer && !alive &&
-          FileModifiedAgeSeconds(folder.QueueFile()) > StaleQueueSeconds) {
-        DeleteFile(folder.QueueFile());
-        return ewStale;
-      }
-      if (!alive && status == TEntryState::Waiting) {
-        // No resident runs the queue (it died, or was killed before it took this entry): start
-        // one, which adopts the waiting entries.  A second one started meanwhile ends at once.
-        if (std::chrono::steady_clock::now() - lastStart > std::chrono::seconds(ResidentRestartSeconds)) {
-          StartResident();
-          lastStart = std::chrono::steady_clock::now();
-        }
-      } else if (!alive && (seenServer || status == TEntryState::Taken)) {
-        // It died, running this entry or before it; a reply renamed just before is still good.
-        return byReply && FileExists(reply) ? ewFinished : ewServerGone;
-      }
-      seenServer = seenServer || alive;
+
+  TEntryWait Run(int FirstSpinUs) {
+    bool rung = false;
+    for (long round = FFirstRound; !TimedOut(); ++round) {
+      if (QuitSignalled()) return ewQuit;
+      if (ReplyRenamed()) return ewFinished;
+      if (LookDue(round, rung))
+        if (const std::optional<TEntryWait> end = LookAtQueue()) return *end;
+      if (FByReply)
+        rung = SleepUntilRung(std::exchange(FirstSpinUs, 0));
+      else
+        SleepUntilFolderChanged();
     }
-    if (byReply) {
-      rung = bell->Wait(EntryPollMs, std::exchange(FirstSpinUs, 0));
-      continue;
+    return ewTimedOut;
+  }
+
+private:
+  bool TimedOut() const {
+    return std::chrono::steady_clock::now() - FStart >= std::chrono::milliseconds(gReplyWaitMs);
+  }
+
+  // reply renamed: a request file's reply is renamed into place whole before its entry leaves the
+  // queue, so its arrival ends the wait.
+  bool ReplyRenamed() const { return FByReply && FileExists(FReply); }
+
+  // A ring without a reply (the resident finished the entry without one) is looked into at once.
+  bool LookDue(long Round, bool Rung) const {
+    return !FByReply || !FBell->Connected() || Round % LivenessRounds == 0 || Rung;
+  }
+
+  // queued or taken: the entry's state, then the token (an entry taken by a resident that no
+  // longer holds the token died with it).  A queue that another process holds locked tells nothing
+  // this round (one try: the next round looks again).  A value ends the wait.
+  std::optional<TEntryWait> LookAtQueue() {
+    const TEntryState status = Handover::EntryState(FFolder, FEntryFile, 1);
+    const bool alive = ResidentAlive();
+    if (status == TEntryState::Finished) return ewFinished;  // removed
+    // A missing queue: the resident ends at its next tick, after the request it runs, whose reply
+    // is still placed.  Without a resident nothing more comes.
+    if (status == TEntryState::QueueMissing && !alive) return ResidentGone(ewAborted);
+    if (status != TEntryState::QueueLocked && !FSeenServer && !alive &&
+        FileModifiedAgeSeconds(FFolder.QueueFile()) > StaleQueueSeconds) {
+      DeleteFile(FFolder.QueueFile());
+      return ewStale;
     }
-    bool replySeen = FileExists(reply);
+    if (!alive && status == TEntryState::Waiting) {
+      StartResidentForQueued();
+    } else if (!alive && (FSeenServer || status == TEntryState::Taken)) {
+      return ResidentGone(ewServerGone);  // it died, running this entry or before it
+    }
+    FSeenServer = FSeenServer || alive;
+    return std::nullopt;
+  }
+
+  // queued, and no resident runs the queue (it died, or was killed before it took this entry): one
+  // is started, which adopts the waiting entries.  A second one started meanwhile ends at once.
+  void StartResidentForQueued() {
+    if (std::chrono::steady_clock::now() - FLastStart <= std::chrono::seconds(ResidentRestartSeconds)) return;
+    StartResident();
+    FLastStart = std::chrono::steady_clock::now();
+  }
+
+  // The resident went: a reply renamed just before is still good.
+  TEntryWait ResidentGone(TEntryWait Otherwise) const { return ReplyRenamed() ? ewFinished : Otherwise; }
+
+  // Until the resident rings the line, EntryPollMs at most; awake for the first SpinUs.
+  bool SleepUntilRung(int SpinUs) { return FBell->Wait(EntryPollMs, SpinUs); }
+
+  // Until the reply arrives or the queue changes after it, EntryPollMs at most.
+  void SleepUntilFolderChanged() {
+    bool replySeen = FileExists(FReply);
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(EntryPollMs);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             due - std::chrono::steady_clock::now()).count();
-      if (left <= 0) break;
-      names.clear();
-      if (!watch->Wait(static_cast<int>(left), &names)) continue;
+      if (left <= 0) return;
+      FNames.clear();
+      if (!FWatch->Wait(static_cast<int>(left), &FNames)) continue;
       bool look = QuitSignalled();
-      for (const std::string& name : names) {
-        if (name == replyName) replySeen = true;
-        if (name.empty() || name == replyName || (replySeen && name == queueName)) look = true;
+      for (const std::string& name : FNames) {
+        if (name == FReplyName) replySeen = true;
+        if (name.empty() || name == FReplyName || (replySeen && name == FQueueName)) look = true;
       }
-      if (look) break;
+      if (look) return;
     }
   }
-  return ewTimedOut;
+
+  THandoverFolder& FFolder;
+  const std::string FEntryFile, FReply, FReplyName, FQueueName;
+  const bool FByReply;
+  TBellLine* FBell;
+  std::unique_ptr<TBellLine> FOwnBell;
+  std::unique_ptr<TFolderWatch> FWatch;
+  long FFirstRound = 0;
+  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FLastStart = FStart;
+  bool FSeenServer = false;
+  std::vector<std::string> FNames;
+};
+
+}  // namespace
+
+TEntryWait WaitForQueueEntry(const std::string& EntryFile, TBellLine* Bell, int FirstSpinUs) {
+  return TEntryWaiter(EntryFile, Bell).Run(FirstSpinUs);
 }
 
 void CGIStdEngineStartup(int argc, char** argv) {
@@ -363,9 +428,10 @@ void CGIStdEngineStartup(int argc, char** argv) {
   if (!gResident && (WindowsCGI() || !EnvSet("SERVER_SOFTWARE"))) return;
   THandoverFolder& folder = Files();
   if (!HandoverFolderUsable()) {
-    // Nothing of a request goes into another user's folder, and no resident serves from it.
+    // Nothing of a request goes into a folder that is not this user's alone, and no resident
+    // serves from it.
     if (gResident) ExitProcess(1);
-    EndWithFailureReply();
+    EndWithRefusal(folder.Refusal());
   }
   InstallQuitSignals();
 

@@ -309,10 +309,10 @@ std::string ProgramBaseName() {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool EnsureFolder(const std::string& Folder) {
-  struct stat info {};
-  if (::stat(Folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  return CreateDir(Folder, 0755) || errno == EEXIST;
+// A folder the log may go to: this user's own, which others cannot write to (made so when missing).
+bool LogFolderSafe(const std::string& Folder) {
+  if (!DirectoryExists(Folder) && !CreateDir(Folder, 0700) && errno != EEXIST) return false;
+  return FolderOpenToOthers("log folder", Folder).empty();
 }
 
 std::string ReduceSlashes(std::string Path) {
@@ -328,7 +328,14 @@ std::string EngineLogFileName() {
   std::string folder = GetEnvVar("CGI_LOG_DIR");
   if (folder.empty()) folder = programFolder + "/Log";
   if (folder[0] != '/') folder = programFolder + "/" + folder;
-  if (!EnsureFolder(folder)) folder = programFolder;
+  // The log holds every request: it goes only where no one else may read or swap it, else nowhere;
+  // nothing is made in a program folder that others may write to.
+  const bool programSafe = FolderOpenToOthers("program folder", programFolder).empty();
+  if (!programSafe && folder.compare(0, programFolder.size() + 1, programFolder + "/") == 0) return {};
+  if (!LogFolderSafe(folder)) {
+    if (!programSafe) return {};
+    folder = programFolder;
+  }
   return ReduceSlashes(folder + "/" + ProgramBaseName() + ".Log");
 }
 
@@ -354,7 +361,9 @@ struct TEngineLog {
   }
   bool Open() {
     Close();
-    Fd = OpenFileHandle(Path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (Path.empty()) return false;
+    // Never through a link, and only a file of this user's own.
+    Fd = OpenOwnRegularFile(Path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     struct stat info {};
     if (Fd < 0 || ::fstat(Fd, &info) != 0) {
       Close();
@@ -382,7 +391,7 @@ struct TEngineLog {
   // Makes the full log the older one and begins a new one.  The lock is taken on a descriptor
   // of its own: one shared with another process (across a fork) would not keep it out.
   void HandOn() {
-    const int lock = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int lock = OpenOwnRegularFile(Path, O_RDONLY);
     if (lock >= 0 && ::flock(lock, LOCK_EX) == 0) {
       struct stat locked {}, now {};
       // Another process may have handed it on while we waited for the lock.

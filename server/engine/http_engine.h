@@ -136,7 +136,10 @@ void WriteLogLine(const std::string& Message);
 // The lines of WriteLogLine, one after the other, appended as one (one look at the log file and
 // one write, not one of each a line).
 void WriteLogLines(std::initializer_list<std::string_view> Messages);
-// The full path of the log file WriteLogLine appends to (the folder is created when missing).
+// The full path of the log file WriteLogLine appends to: in CGI_LOG_DIR, else "Log" beside the
+// program (the folder is created, mode 0700, when missing).  A folder that is not this user's own
+// or that others may write to is not used: the log then goes beside the program when the program
+// folder is safe, else nowhere (empty).  The log is never written through a link.
 // Past 4 MB the log becomes EngineOldLogFileName (the log's name and ".1", replacing the older
 // file there was) and a new log begins.
 std::string EngineLogFileName();

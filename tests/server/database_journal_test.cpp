@@ -112,6 +112,44 @@ TEST_F(JournalTest, SavesGoToTheJournalAndALoadReplaysThem) {
   EXPECT_EQ(Names().size(), 6u);
 }
 
+// A link put in place of the journal or of its ".new" (to a file of the test's own here) is never
+// opened: nothing is written through it, and the saves are kept all the same.
+TEST_F(JournalTest, LinksPlantedAsTheJournalAreNeverWrittenThrough) {
+  const fs::path Target = Folder / "precious";
+  WriteWholeFile(Target, "the test's own bytes");
+  fs::create_symlink(Target, Journal());
+  {
+    TDatabase D;
+    TDatabaseFile F(File().string());
+    F.Load(D);
+    D.Record(1).Name = "Saved past the link";
+    F.Save(D);
+  }
+  EXPECT_EQ(ReadWholeFile(Target), "the test's own bytes");
+  EXPECT_EQ(Names()[1], "Saved past the link");
+
+  // ".new", planted while the journal runs, before the whole write puts a new journal in place.
+  fs::remove(Journal());
+  {
+    TDatabase D;
+    TDatabaseFile F(File().string());
+    F.Load(D);
+    D.Record(2).Name = "In the journal";
+    F.Save(D);
+    ASSERT_TRUE(F.HasJournal());
+    fs::create_symlink(Target, Journal().string() + ".new");
+    F.StartFold(D);
+    ASSERT_TRUE(F.FinishFold(&D, true));
+    D.Record(3).Name = "After the whole write";
+    F.Save(D);
+  }
+  EXPECT_EQ(ReadWholeFile(Target), "the test's own bytes");
+  EXPECT_FALSE(fs::is_symlink(Journal()));
+  const std::vector<std::string> After = Names();
+  EXPECT_EQ(After[2], "In the journal");
+  EXPECT_EQ(After[3], "After the whole write");
+}
+
 TEST_F(JournalTest, FoldsTakeUntouchedRecordsFromTheFileOnDisk) {
   // An opened database keeps its records only; a whole write reads the untouched ones from the
   // file again, and after it from the file it wrote.

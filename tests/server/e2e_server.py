@@ -62,6 +62,9 @@ class ServerStack:
 
     def _start(self):
         os.makedirs(self.folder)
+        # The server serves only from a program folder no one else may write to, whatever the
+        # umask the tests run under.
+        os.chmod(self.folder, 0o700)
         shutil.copy2(SERVER_PROGRAM, self.program)
         for name in os.listdir(DEFINITIONS):
             if name.endswith((".set", ".atr")):

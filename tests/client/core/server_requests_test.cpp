@@ -291,6 +291,14 @@ TEST(LocalServerTest, LaunchLineAndHandOverFolders) {
   EXPECT_FALSE(fs::exists(R / "Data" / "database" / "tEMP" / "qnserver.exe_C_1"));
   EXPECT_TRUE(fs::exists(R / "Data" / "database" / "tEMP" / "sub" / "kept"));
   EXPECT_TRUE(fs::exists(R / "Data" / "database" / "Demo.qnd"));
+  // A link named so is not a hand-over folder: the files of the folder it names stay.
+  fs::remove_all(R / "Data" / "database" / "tEMP");
+  fs::create_directories(R / "shared");
+  WriteWholeFile(R / "shared" / "qnserver.exe_C_2", "x");
+  fs::create_directory_symlink(R / "shared", R / "Data" / "database" / "Temp");
+  EXPECT_TRUE(TLocalServer::HandOverFolders(Folder).empty());
+  EXPECT_EQ(TLocalServer::EmptyHandOverFolders(Folder), 0);
+  EXPECT_TRUE(fs::exists(R / "shared" / "qnserver.exe_C_2"));
 
   // Made by the client, the hand-over folder is private whatever the umask.
   const fs::path Fresh = TestFolder("local_fresh");
@@ -308,6 +316,41 @@ TEST(LocalServerTest, LaunchLineAndHandOverFolders) {
   struct stat Info {};
   ASSERT_EQ(::stat((Fresh / "Data" / "database" / "Temp").c_str(), &Info), 0);
   EXPECT_EQ(Info.st_mode & 07777, 0700u);
+
+  // Every folder the client makes is private under any umask, and one an older version left open
+  // is narrowed (the server refuses a program folder others may write to).
+  for (const mode_t Umask : {000, 002}) {
+    const fs::path Made = TestFolder(Umask == 0 ? "local_umask_000" : "local_umask_002");
+    fs::create_directories(Made / "bin");
+    WriteWholeFile(Made / "bin" / "hmserv", "#!/bin/sh\n");
+    const mode_t Before = ::umask(Umask);
+    SetProcessStarter(&Starter);
+    {
+      TLocalServer Server;
+      EXPECT_TRUE(Server.Start(Made.string() + "/", 6792));
+      Server.Stop();
+    }
+    SetProcessStarter(nullptr);
+    for (const fs::path& Folder : {Made / "Data", Made / "Data" / "database", Made / "Data" / "database" / "Temp"}) {
+      ASSERT_EQ(::stat(Folder.c_str(), &Info), 0) << Folder;
+      EXPECT_EQ(Info.st_mode & 07777, 0700u) << Folder << ", umask " << Umask;
+    }
+    ASSERT_EQ(::chmod((Made / "Data").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((Made / "Data" / "database").c_str(), 0775), 0);
+    SetProcessStarter(&Starter);
+    {
+      TLocalServer Server;
+      EXPECT_TRUE(Server.Start(Made.string() + "/", 6792));
+      Server.Stop();
+    }
+    SetProcessStarter(nullptr);
+    ::umask(Before);
+    for (const fs::path& Folder : {Made / "Data", Made / "Data" / "database"}) {
+      ASSERT_EQ(::stat(Folder.c_str(), &Info), 0) << Folder;
+      EXPECT_EQ(Info.st_mode & 07777, 0700u) << Folder << " narrowed, umask " << Umask;
+    }
+    fs::remove_all(Made);
+  }
   fs::remove_all(Fresh);
 
   ::setenv("QN_PORT", "7001", 1);

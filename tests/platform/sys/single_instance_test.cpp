@@ -1,6 +1,8 @@
 #include "platform/sys/single_instance.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,29 @@ TEST(SingleInstance, OneHolderPerName) {
   first.Release();
   EXPECT_FALSE(TSingleInstanceToken::Exists("prog_S", folder));
   EXPECT_TRUE(second.Acquire());
+}
+
+// The lock file is never opened through a link: one planted under its name (to a file of the test's
+// own, or to nothing) keeps the token from being taken, and nothing is locked or made at its target.
+TEST(SingleInstance, ALinkAsTheLockFileIsNeverFollowed) {
+  const std::string folder = NewFolder();
+  const std::string lock = folder + "/prog_S_lock", target = folder + "/target";
+  WriteWholeFile(target, "kept");
+  ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+  {
+    TSingleInstanceToken token("prog_S", folder);
+    EXPECT_FALSE(token.Acquire());
+    const int other = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the target is locked";
+    ::close(other);
+  }
+  EXPECT_EQ(ReadWholeFile(target), "kept");
+  ASSERT_EQ(::unlink(lock.c_str()), 0);
+  ASSERT_EQ(::symlink((folder + "/made").c_str(), lock.c_str()), 0);
+  TSingleInstanceToken token("prog_S", folder);
+  EXPECT_FALSE(token.Acquire());
+  EXPECT_FALSE(std::filesystem::exists(folder + "/made"));
+  std::filesystem::remove_all(folder);
 }
 
 // The token held by another process is seen here, and goes when that process dies, even when

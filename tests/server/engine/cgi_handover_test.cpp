@@ -688,7 +688,7 @@ constexpr uid_t kOtherUser = 65534;  // "nobody": a file of another user, where 
 TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
   const mode_t umaskBefore = ::umask(002);
   const std::string program = Folder + "/open/qnserver.exe", temp = Folder + "/open/Temp";
-  ASSERT_EQ(::mkdir((Folder + "/open").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((Folder + "/open").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(temp.c_str(), 0777), 0);  // 0775 under this umask
   WriteWholeFile(temp + "/qnserver.exe_F_00", "own spare");
   const bool root = ::geteuid() == 0;
@@ -708,10 +708,10 @@ TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
   // Private already: nothing to mend.
   EXPECT_TRUE(THandoverFolder(program).Mended().empty());
 
-  // A link to a private folder of this user's stands for it.
+  // A link is never the folder, not even to a private folder of this user's.
   ASSERT_EQ(::mkdir((Folder + "/linked").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(temp.c_str(), (Folder + "/linked/Temp").c_str()), 0);
-  EXPECT_TRUE(THandoverFolder(Folder + "/linked/qnserver.exe").Refusal().empty());
+  EXPECT_NE(THandoverFolder(Folder + "/linked/qnserver.exe").Refusal().find("/linked/Temp is a link"), std::string::npos);
   if (root) {
     ASSERT_EQ(::mkdir((Folder + "/foreign").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((Folder + "/foreign/Temp").c_str(), 0700), 0);
@@ -722,6 +722,95 @@ TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
     EXPECT_EQ(info.st_uid, kOtherUser);  // left as it stands
   }
   ::umask(umaskBefore);
+}
+
+// Whoever may write into the program folder may put anything in place of the hand-over folder:
+// such a program folder is refused, with the folder and the mode to set, and nothing is made in
+// it; set to 0755 (or 0700) it serves.
+TEST_F(HandoverTest, ProgramFolderThatOthersMayWriteToIsRefused) {
+  const std::string folder = Folder + "/shared";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const mode_t open : {0775, 0757, 0777}) {
+    ASSERT_EQ(::chmod(folder.c_str(), open), 0);
+    THandoverFolder refused(folder + "/qnserver.exe");
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(open));
+    EXPECT_NE(refused.Refusal().find("The program folder " + folder + " can be written by others (mode " + text +
+                                     "): set its mode to 0755 or 0700"),
+              std::string::npos)
+        << refused.Refusal();
+    EXPECT_FALSE(DirectoryExists(folder + "/Temp"));
+  }
+  for (const mode_t safe : {0755, 0700}) {
+    ASSERT_EQ(::chmod(folder.c_str(), safe), 0);
+    EXPECT_EQ(THandoverFolder(folder + "/qnserver.exe").Refusal(), "");
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat((folder + "/Temp").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700);
+}
+
+// Nothing of the hand-over goes anywhere but into the folder "Temp" itself: a plain file of the
+// name, or a link (to a folder open to all, here), is refused, and neither the program folder
+// nor the link's folder is used or changed.
+TEST_F(HandoverTest, TempThatIsAFileOrALinkIsRefusedAndNothingIsUsedInstead) {
+  const std::string program = Folder + "/filed/qnserver.exe";
+  ASSERT_EQ(::mkdir((Folder + "/filed").c_str(), 0700), 0);
+  WriteWholeFile(Folder + "/filed/Temp", "a plain file");
+  THandoverFolder filed(program);
+  EXPECT_NE(filed.Refusal().find("/filed/Temp is not a folder"), std::string::npos) << filed.Refusal();
+  EXPECT_EQ(filed.Folder(), Folder + "/filed/Temp");
+  EXPECT_EQ(ReadWholeFile(Folder + "/filed/Temp"), "a plain file");
+
+  const std::string shared = Folder + "/shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  WriteWholeFile(shared + "/qnserver.exe_C_0001_REQ", "another's");
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown((shared + "/qnserver.exe_C_0001_REQ").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::mkdir((Folder + "/linked").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(shared.c_str(), (Folder + "/linked/Temp").c_str()), 0);
+  THandoverFolder linked(Folder + "/linked/qnserver.exe");
+  EXPECT_NE(linked.Refusal().find("/linked/Temp is a link"), std::string::npos) << linked.Refusal();
+  EXPECT_EQ(linked.Mended(), "");
+  struct stat info {};
+  ASSERT_EQ(::lstat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0777u);
+  EXPECT_EQ(ReadWholeFile(shared + "/qnserver.exe_C_0001_REQ"), "another's");
+}
+
+// What another user owns in the hand-over folder is not ours to use, even as a regular file with
+// one name: a queue of theirs is neither read nor written, a spare of theirs carries no request,
+// and a reply of theirs is not copied.
+TEST_F(HandoverTest, HandOverFilesOfAnotherUserAreNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user here";
+  const std::string record = EncodeQueueRecord({TRecordStatus::Waiting, AsciiUpper(NewRequest("0C01"))});
+  WriteWholeFile(Files->QueueFile(), record);
+  ASSERT_EQ(::chown(Files->QueueFile().c_str(), kOtherUser, kOtherUser), 0);
+  std::string taken;
+  EXPECT_FALSE(Handover::TakeNext(*Files, ekRequestFile, taken));
+  EXPECT_FALSE(Handover::Append(*Files, NewRequest("0C02")));
+  EXPECT_NE(Handover::EntryState(*Files, Files->RequestFileName("0C01"), 1), TEntryState::Waiting);
+  EXPECT_EQ(ReadWholeFile(Files->QueueFile()), record);
+
+  WriteWholeFile(Files->SpareFileName(0), "their spare");
+  ASSERT_EQ(::chown(Files->SpareFileName(0).c_str(), kOtherUser, kOtherUser), 0);
+  std::string request, error;
+  ASSERT_EQ(Handover::WriteRequestFile(*Files, {"A=1"}, -1, 0, request, error), Handover::rfWritten) << error;
+  struct stat info {};
+  ASSERT_EQ(::lstat(request.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(ReadWholeFile(request), "A=1\r\nOSTREL_CGI_DEBUG=true\r\n\r\n");
+
+  const std::string theirs = Files->RequestFileName("0C03");
+  WriteWholeFile(THandoverFolder::ReplyFileName(theirs), "HTTP/1.1 200 OK\r\n\r\ntheirs");
+  ASSERT_EQ(::chown(THandoverFolder::ReplyFileName(theirs).c_str(), kOtherUser, kOtherUser), 0);
+  const std::string out = Folder + "/copied";
+  const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_FALSE(TakeReply(theirs, output));
+  ::close(output);
+  EXPECT_EQ(ReadWholeFile(out).find("theirs"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(THandoverFolder::ReplyFileName(theirs)), "HTTP/1.1 200 OK\r\n\r\ntheirs");
 }
 
 // The spares are taken by a rename, which moves a link as it stands: a spare that is a link (to a
@@ -768,9 +857,11 @@ TEST_F(HandoverTest, ReplyThatIsNotAFileOfOurOwnIsNotCopied) {
     return ReadWholeFile(out);
   };
   const std::string linked = Files->RequestFileName("0A01"), twin = Files->RequestFileName("0A02");
+  // The link alone first: its target has one name, so only the link itself can keep it out.
   ASSERT_EQ(::symlink(target.c_str(), THandoverFolder::ReplyFileName(linked).c_str()), 0);
-  ASSERT_EQ(::link(target.c_str(), THandoverFolder::ReplyFileName(twin).c_str()), 0);
   EXPECT_EQ(take(linked), "");
+  EXPECT_EQ(StateOf(target).Bytes, before.Bytes);
+  ASSERT_EQ(::link(target.c_str(), THandoverFolder::ReplyFileName(twin).c_str()), 0);
   EXPECT_EQ(take(twin), "");
   EXPECT_EQ(StateOf(target).Bytes, before.Bytes);
   EXPECT_TRUE(FindFiles(Files->Base() + "_F_*").empty());

@@ -230,6 +230,31 @@ TEST_F(HttpEngineTest, LogFileSitsInTheNamedFolderOrBesideTheProgram) {
   EXPECT_EQ(EngineLogFileName(), program.substr(0, program.rfind('/')) + "/engine_tests.Log");
 }
 
+// The log holds every request: it is never written through a link, and a log folder that others
+// may write to (where they could put a file or folder of theirs in its place) is not used.
+TEST_F(HttpEngineTest, TheLogGoesOnlyWhereNoOtherUserCanReachIt) {
+  const std::string target = Folder + "/theirs";
+  WriteWholeFile(target, "their bytes");
+  ASSERT_EQ(::symlink(target.c_str(), EngineLogFileName().c_str()), 0);
+  WriteLogLine("a request");
+  EXPECT_EQ(ReadWholeFile(target), "their bytes");
+  ASSERT_EQ(::unlink(EngineLogFileName().c_str()), 0);
+  WriteLogLine("a request");
+  EXPECT_NE(Log().find(" : a request\r\n"), std::string::npos);
+
+  const std::string open = Folder + "/open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  setenv("CGI_LOG_DIR", open.c_str(), 1);
+  EXPECT_EQ(EngineLogFileName().rfind(open + "/", 0), std::string::npos) << EngineLogFileName();
+  if (::geteuid() != 0) GTEST_SKIP() << "a log folder of another user needs root to be made";
+  const std::string foreign = Folder + "/foreign";
+  ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  setenv("CGI_LOG_DIR", foreign.c_str(), 1);
+  EXPECT_EQ(EngineLogFileName().rfind(foreign + "/", 0), std::string::npos) << EngineLogFileName();
+}
+
 int LineCount(const std::string& Text) { return static_cast<int>(std::count(Text.begin(), Text.end(), '\n')); }
 
 // Lines written together are the lines written one by one: each with its own stamp and tag, in

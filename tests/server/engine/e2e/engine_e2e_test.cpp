@@ -650,7 +650,7 @@ TEST_F(OpenUmaskEndToEnd, HandOverFolderOfAnotherUserIsRefused) {
   ASSERT_EQ(mkdir(Temp().c_str(), 0777), 0);
   ASSERT_EQ(chown(Temp().c_str(), 65534, 65534), 0);
   TReply reply = Curl("one", "id=1");
-  EXPECT_EQ(reply.Body, "<HTML>Echo failed</HTML>\r\n");
+  EXPECT_NE(reply.Body.find("Temp is not a folder of this server's user"), std::string::npos) << reply.Body;
   EXPECT_NE(Log().find("is not a folder of this server's user"), std::string::npos) << Log();
   DIR* temp = opendir(Temp().c_str());
   int entries = 0;
