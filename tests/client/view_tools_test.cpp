@@ -117,8 +117,9 @@ TEST_F(ViewToolsTest, ServerAndDatabaseEntriesOpenTheirWindowsAndKeepWhatTheyGiv
       const std::string Url = F.URLBox->Text();
       // A machine with no address other computers reach says so plainly.
       const std::string Query = "?IM=Yes&F=N&Database=Demo";
-      if (Url != "Not Available")
+      if (Url != "Not Available") {
         EXPECT_TRUE(Url.size() > Query.size() && Url.compare(Url.size() - Query.size(), Query.size(), Query) == 0) << Url;
+      }
       F.OKBtn->Click();
     });
     Choose(View->LocalServerSettings1);

@@ -164,7 +164,9 @@ TEST_F(HandoverTest, ServedRecordsAreDroppedEveryFewRequestsAndWhenNothingWaits)
     std::string taken;
     ASSERT_TRUE(Handover::TakeNext(*Files, ekRequestFile, taken, &served)) << i;
     EXPECT_EQ(taken, AsciiUpper(request));
-    if (!previous.empty()) EXPECT_EQ(Handover::EntryState(*Files, previous), TEntryState::Finished) << i;
+    if (!previous.empty()) {
+      EXPECT_EQ(Handover::EntryState(*Files, previous), TEntryState::Finished) << i;
+    }
     EXPECT_EQ(Handover::EntryState(*Files, request), TEntryState::Taken) << i;
     const off_t now = FileSize(Files->QueueFile());
     if (now < size) {
@@ -767,7 +769,9 @@ TEST_F(HandoverTest, TempThatIsAFileOrALinkIsRefusedAndNothingIsUsedInstead) {
   ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
   WriteWholeFile(shared + "/qnserver.exe_C_0001_REQ", "another's");
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown((shared + "/qnserver.exe_C_0001_REQ").c_str(), kOtherUser, kOtherUser), 0);
+  if (root) {
+    ASSERT_EQ(::chown((shared + "/qnserver.exe_C_0001_REQ").c_str(), kOtherUser, kOtherUser), 0);
+  }
   ASSERT_EQ(::mkdir((Folder + "/linked").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(shared.c_str(), (Folder + "/linked/Temp").c_str()), 0);
   THandoverFolder linked(Folder + "/linked/qnserver.exe");
