@@ -104,6 +104,7 @@ TGridDataSummaryForm::TGridDataSummaryForm(TReportWindows& Windows, bool Grid3, 
   GridSummary->SetLeftCol(0);
   GridSummary->SetDefaultColWidth(85);
   GridSummary->SetOptions(GridSummary->Options() + goRowSelect);
+  if (Windows.Host.Record) GridSummary->DateFormat = Windows.Host.Record->Buffers.Configuration.DateFormat;
   FLogic = std::make_unique<TGridDataSummary>(Windows.Host, Windows.List, *GridSummary);
   FLogic->Grid3 = Grid3;
   FLogic->Scope = Scope;

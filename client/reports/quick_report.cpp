@@ -280,6 +280,8 @@ bool TQuickReport::Passes(int Row, const std::vector<std::string>* ListCodes) {
 
 void TQuickReport::LoadReportRows() {
   ClearCells(*FDisplay);
+  // The grid sorts and exports its dates as the database writes them.
+  FDisplay->DateFormat = DateFormat;
   const int Cols = std::max(1, FData->ColCount() - 1);
   FDisplay->SetColCount(Cols);
   FDisplay->SetRowCount(2);

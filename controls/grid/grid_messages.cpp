@@ -203,15 +203,21 @@ void TQnStringGrid::WMChar(TMessage& Message) {
   if (Options().Contains(goEditing) && (ch == 8 || ch >= 32) && !FNoEditor) {
     FLastTypedChar = ch;
     ShowInplaceEdit();
-    if (FInplaceEdit && FInplaceEdit->Visible()) {
+    TWinControl* control = nullptr;
+    const bool edited = FInplaceEdit && FInplaceEdit->Visible();
+    if (edited) {
       FInplaceEdit->SelectAll();
       FInplaceEdit->Perform(WM_CHAR, ch);
-    } else if (TWinControl* control = ActiveCellControl()) {
+    } else if ((control = ActiveCellControl())) {
       if (control == FCombo || control == FSpin) control->Perform(WM_CHAR, ch);
     }
     FLastTypedChar = 0;
-    Message.Result = 1;
-    return;
+    if (edited || control) {
+      Message.Result = 1;
+      return;
+    }
+    // A cell that takes no typing leaves the character to the key handlers (OnKeyPress), which
+    // may open an editor of their own with it.
   }
   TStringGrid::WndProc(Message);
 }
