@@ -203,21 +203,15 @@ void TQnStringGrid::WMChar(TMessage& Message) {
   if (Options().Contains(goEditing) && (ch == 8 || ch >= 32) && !FNoEditor) {
     FLastTypedChar = ch;
     ShowInplaceEdit();
-    TWinControl* control = nullptr;
-    const bool edited = FInplaceEdit && FInplaceEdit->Visible();
-    if (edited) {
+    if (FInplaceEdit && FInplaceEdit->Visible()) {
       FInplaceEdit->SelectAll();
       FInplaceEdit->Perform(WM_CHAR, ch);
-    } else if ((control = ActiveCellControl())) {
+    } else if (TWinControl* control = ActiveCellControl()) {
       if (control == FCombo || control == FSpin) control->Perform(WM_CHAR, ch);
     }
     FLastTypedChar = 0;
-    if (edited || control) {
-      Message.Result = 1;
-      return;
-    }
-    // A cell that takes no typing leaves the character to the key handlers (OnKeyPress), which
-    // may open an editor of their own with it.
+    Message.Result = 1;
+    return;
   }
   TStringGrid::WndProc(Message);
 }
