@@ -50,17 +50,8 @@ line_x=95 line_y=131 edit_btn_x=580 edit_btn_y=173          # the Parts page's f
 
 in_main() { xdotool mousemove $((mx + $1)) $((my + $2)) click 1; }
 tool() { in_main "$1" "$bar_y"; }
-# copied: the text of the edit that has the keyboard, through the clipboard (Ctrl+A, Ctrl+C; the
-# clipboard holds "none" until the copy reaches it).
-clipboard_filled() { [ "$(xclip -o -selection clipboard 2>/dev/null)" != none ]; }
-copied() {
-  printf 'none' | xclip -selection clipboard
-  xdotool key ctrl+a ctrl+c
-  x11_poll 5 "the clipboard to take the copy" clipboard_filled || true
-  xclip -o -selection clipboard 2>/dev/null
-}
 # field_text X Y: the text of the edit at X Y of the main window (a click into it, then copied).
-field_text() { in_main "$1" "$2"; copied; }
+field_text() { in_main "$1" "$2"; x11_copied; }
 # white FILE X Y W H: the share (per cent) of white pixels in a rectangle of a picture.
 white() { x11_ask light "$@" 250; echo $((100 * x11_answer / ($4 * $5))); }
 # field_white NAME X Y: a screenshot of the main window (NAME.png) and the share of white in the
@@ -192,7 +183,7 @@ geometry "$range"
 rx=$X ry=$Y
 shows "$out/range_from.png" $((rx + 8 + 40)) $((ry + 8 + 22)) 120 16 20 || fault "nothing typed shows in the From box"
 drawn "$out/range_typed.png" "$range"
-typed=$(copied)
+typed=$(x11_copied)
 [ "$typed" = "Maker 1" ] || fault "the From box holds '$typed', not 'Maker 1' typed as it opened"
 # range_cancel: a click on the Select Range box's Cancel, and the box gone.
 range_cancel() {
@@ -212,7 +203,7 @@ painted "$range"
 geometry "$range"
 shows "$out/range_key_from.png" $((X + 8 + 40)) $((Y + 8 + 22)) 120 16 20 || fault "nothing typed shows in the From box"
 drawn "$out/range_key_typed.png" "$range"
-typed=$(copied)
+typed=$(x11_copied)
 [ "$typed" = "Rec 1" ] || fault "the From box holds '$typed', not 'Rec 1' whose first key opened it"
 range_cancel
 step "Select Range: '$typed' typed, its first key opening it"
