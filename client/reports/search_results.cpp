@@ -79,6 +79,8 @@ bool TSearchResults::LoadSearchDisplay() {
   FDisplay.SetVisible(false);
   ClearCells(FDisplay);
   FDisplay.SetFixedRows(0);
+  // Its date columns sort and export as the database writes its dates.
+  if (FHost.Record) FDisplay.DateFormat = FHost.Record->Buffers.Configuration.DateFormat;
   FLastRequest.clear();
   if (Columns.empty()) {
     ShowListOnly();

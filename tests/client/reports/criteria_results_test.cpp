@@ -143,6 +143,22 @@ protected:
   std::vector<std::pair<std::string, std::string>> Records;
 };
 
+TEST_F(SearchResultsTest, TheDisplaySortsDatesAsTheDatabaseWritesThem) {
+  Window->Buffers.Configuration.DateFormat = "dd/mm/yyyy";
+  ASSERT_TRUE(Results->LoadSearchDisplay());
+  Display->SetColCount(2);
+  Display->SetRowCount(4);
+  Display->SetFixedRows(1);
+  // Read month first they would come in the opposite order.
+  const char* Dates[] = {"01/12/2026", "12/03/2026", "05/06/2026"};
+  for (int r = 1; r <= 3; ++r) Display->SetCells(1, r, Dates[r - 1]);
+  Display->SetSortColumn(1);
+  Display->SortByColumn();
+  EXPECT_EQ(Display->Cells(1, 1), "12/03/2026");
+  EXPECT_EQ(Display->Cells(1, 2), "05/06/2026");
+  EXPECT_EQ(Display->Cells(1, 3), "01/12/2026");
+}
+
 TEST_F(SearchResultsTest, WithoutColumnsTheListShowsWithoutARequest) {
   List.Add(Records[3].first, Records[3].second);
   ASSERT_TRUE(Results->LoadSearchDisplay());

@@ -6,6 +6,7 @@
 //   make_report_database --dump FILE      prints one line per record: code, name, quantity,
 //                                         desired quantity, barcode, price paid, current value and
 //                                         reminder date, separated by TABs
+//   make_report_database --date-format FILE   prints the database's date format
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -22,6 +23,12 @@ int main(int argc, char** argv) {
                   R.Details[6].c_str(), R.Others[5].c_str(), R.Details[8].c_str(), R.Details[9].c_str(),
                   R.Others[1].c_str());
     }
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--date-format") == 0) {
+    TDatabase D;
+    D.LoadFromBytes(ReadFileBytes(argv[2]));
+    std::printf("%s\n", D.Config.DateFormat.c_str());
     return 0;
   }
   if (argc != 3) {
