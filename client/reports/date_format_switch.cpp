@@ -23,11 +23,11 @@ bool TDateFormatSwitch::GatherDates() {
 // record by its code (details 0-9, others 21-26).
 bool TDateFormatSwitch::GatherFields() {
   std::vector<std::pair<int, std::string>> Fields;
+  const auto IsDate = [](const std::string& Kind) { return LowerCase(Kind).find("date") != std::string::npos; };
   for (int i = 0; i < 10; ++i)
-    if (LowerCase(FCaptions.DetailKinds[i]).find("date") != std::string::npos) Fields.emplace_back(i, FCaptions.DetailNames[i]);
+    if (IsDate(FCaptions.DetailKinds[i])) Fields.emplace_back(i, FCaptions.DetailNames[i]);
   for (int i = 0; i < 6; ++i)
-    if (LowerCase(FCaptions.OtherKinds[i]).find("date") != std::string::npos)
-      Fields.emplace_back(21 + i, FCaptions.OtherNames[i]);
+    if (IsDate(FCaptions.OtherKinds[i])) Fields.emplace_back(21 + i, FCaptions.OtherNames[i]);
   const char* const EndMarker = "*** Value Data End ***";
   for (std::size_t First = 0; First < Fields.size(); First += 5) {
     const std::size_t Count = std::min<std::size_t>(5, Fields.size() - First);
@@ -39,8 +39,8 @@ bool TDateFormatSwitch::GatherFields() {
     std::vector<std::string> Lines;
     if (!FSession.GetServerPath() || !FSession.CheckResult("ValueReport", &Lines)) return false;
     // A reply cut short would hide the dates of the records it lost.
-    if (std::none_of(Lines.begin(), Lines.end(), [&](const std::string& L) { return L.find(EndMarker) != std::string::npos; }))
-      return false;
+    const auto Ends = [&](const std::string& L) { return L.find(EndMarker) != std::string::npos; };
+    if (std::none_of(Lines.begin(), Lines.end(), Ends)) return false;
     for (const auto& B : ReadReplyBlocks(Lines, 2 + Count, EndMarker))
       for (std::size_t k = 0; k < Count; ++k)
         if (!Trim(B[2 + k]).empty()) Dates.push_back({B[0], B[1], Fields[First + k].second, B[2 + k]});

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 #include "client/core/client_settings.h"
 #include "client/core/record_window.h"
 #include "client/reports/criterion_dialogs.h"
@@ -254,7 +253,10 @@ void TSearch::FormActivate() {
 void TSearch::ActSoon() { ActTimer->SetEnabled(true); }
 
 void TSearch::ActOnCell() {
-  if (FBusy) return FTypedAhead.clear();
+  if (FBusy) {
+    FTypedAhead.clear();
+    return;
+  }
   switch (SearchGrid->Col()) {
     case 0: GetField(); break;
     case 1: {

@@ -35,7 +35,10 @@ TEST_F(DateFormatSwitchTest, TheDatesOfEveryRecordAreGatheredAndTheMovedOnesName
   // Month first they are no days, so no switch between the other two formats moves one.
   EXPECT_EQ(Switch.Refusal("mm/dd/yyyy", "dd/mm/yyyy"), "");
   const std::string Words = Switch.Refusal("yyyy/mm/dd", "dd/mm/yyyy");
-  EXPECT_EQ(Words.rfind("The date format stays YYYY/MM/DD: records hold dates that DD/MM/YYYY would read as other days:", 0), 0u)
+  EXPECT_EQ(Words.rfind("The date format stays YYYY/MM/DD: records hold dates that DD/MM/YYYY would read as "
+                        "other days:",
+                        0),
+            0u)
       << Words;
   // Ten are named, the others counted.
   EXPECT_EQ(std::count(Words.begin(), Words.end(), '\n'), 11);

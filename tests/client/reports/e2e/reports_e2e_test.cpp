@@ -320,13 +320,16 @@ TEST_F(DayFirstStackTest, TheQuickReportsWorkbookAndSortReadEachDateAsTheDatabas
   ASSERT_EQ(D.RowCount(), 7);
   const std::string Book = Folder + "dates.xlsx";
   ExportGrid(D, 0, Book);
-  // Each dated record's cell, read by the workbook's own reader: a date of that day.
-  EXPECT_EQ(CaptureCommand("/usr/bin/python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                           "for r in sorted(ws.iter_rows(min_row=2, values_only=True), key=lambda v: v[0]):\n"
-                           "  print(r[0] + ': ' + (r[1].date().isoformat() if r[1] is not None and hasattr(r[1], 'date') else repr(r[1])))\" '" +
-                           Book + "'"),
-            "Record 0 Gold: None\nRecord 1 Silver: 2026-12-05\nRecord 2 Silver: 2026-01-20\nRecord 3 Silver: 2027-02-03\n"
-            "Record 4 Silver: None\nRecord 5 Gold: None\n");
+  // Each dated record's cell, read by the workbook's own reader: a date of that day (a text would
+  // show quoted).
+  AtomicWriteFile(Folder + "read_book.py",
+                  "import openpyxl, sys\n"
+                  "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                  "for name, day in sorted(ws.iter_rows(min_row=2, values_only=True)):\n"
+                  "  print(name + ': ' + (day.date().isoformat() if hasattr(day, 'date') else repr(day)))\n");
+  EXPECT_EQ(CaptureCommand("/usr/bin/python3 '" + Folder + "read_book.py' '" + Book + "'"),
+            "Record 0 Gold: None\nRecord 1 Silver: 2026-12-05\nRecord 2 Silver: 2026-01-20\n"
+            "Record 3 Silver: 2027-02-03\nRecord 4 Silver: None\nRecord 5 Gold: None\n");
   // Sorted by the date, the days come in their order (the empty cells first).
   D.SetSortColumn(1);
   D.SortByColumn();
