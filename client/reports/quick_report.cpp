@@ -230,6 +230,8 @@ void TQuickReport::FormActivate() {
   LoadReportRows();
 }
 
+std::string TQuickReport::TodayText() const { return DateToStr(Today(), DateFormat); }
+
 bool TQuickReport::MonthDayDate(const std::string& Text, int Year, TDateTime& Value) {
   // Exactly "MM/DD" (one-digit parts allowed), a real day of that year.
   const auto Slash = Text.find('/');
