@@ -684,7 +684,8 @@ void TView::SetDateFormat1Click() {
   Logic->BeginModal();
   form->ShowModal();
   Logic->EndModal();
-  Logic->Buffers.Configuration.DateFormat = form->DateFormat;
+  // A switch that would make a stored date read as another day is refused.
+  Logic->Buffers.Configuration.DateFormat = PermittedDateFormat(*this, form->DateFormat);
   delete form;
   Logic->SaveServerConfiguration();
 }

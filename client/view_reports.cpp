@@ -1,6 +1,7 @@
 #include "client/view_reports.h"
 
 #include "client/core/record_window.h"
+#include "client/reports/date_format_switch.h"
 #include "client/reports/image_report_form.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_form.h"
@@ -9,6 +10,7 @@
 #include "controls/grid/qn_grid.h"
 #include "controls/grid/qn_list_view.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/ui/modal_service.h"
 #include "platform/ui/screen.h"
 
 namespace {
@@ -97,6 +99,24 @@ void OpenSearchWindow(TView& V) {
 }
 
 void OpenSearchResults(TView& V) { Windows(V).ShowSearchResults(); }
+
+std::string PermittedDateFormat(TView& V, const std::string& Chosen) {
+  if (!V.Logic) return Chosen;
+  std::string Current = V.Logic->Buffers.Configuration.DateFormat;
+  if (Current.empty()) Current = "mm/dd/yyyy";
+  if (SameText(Current, Chosen)) return Chosen;
+  // A record the save refused keeps its edits on the screen, where no check reads its dates.
+  if (!SaveShown(V)) return V.Logic->Buffers.Configuration.DateFormat;
+  TReportWindows& W = Windows(V);
+  TDateFormatSwitch Switch(*W.Host.Session, W.Host.Captions);
+  const std::string Refusal =
+      Switch.GatherDates() ? Switch.Refusal(Current, Chosen) : TDateFormatSwitch::UnreadRefusal(Current);
+  if (Refusal.empty()) return Chosen;
+  V.Logic->BeginModal();
+  MessageDlg(Refusal, mtWarning, TMsgDlgButtons{mbOK});
+  V.Logic->EndModal();
+  return V.Logic->Buffers.Configuration.DateFormat;
+}
 
 void OpenGraphWindow(TView& V) { Windows(V).OpenGraph(); }
 

@@ -3,6 +3,8 @@
 // and the grid printing through the quick report window.
 #pragma once
 
+#include <string>
+
 class TView;
 class TQnStringGrid;
 class TSearchList;
@@ -22,6 +24,10 @@ void OpenImageReport(TView& View);
 void PrintGridReport(TView& View, TQnStringGrid& Grid);
 // The search list the main window walks through.
 TSearchList& ViewSearchList(TView& View);
+// The date format Select Date Format may give the database: Chosen, or (with a box that says
+// why) the database's own while a record holds a date that Chosen would read as another day.
+// The shown record is saved first, so that its dates are among those looked at.
+std::string PermittedDateFormat(TView& View, const std::string& Chosen);
 // The report windows of the main window (created at the first use).
 TReportWindows& ReportWindowsOf(TView& View);
 // The shown record saved before a window opens on the database (nothing to save before the

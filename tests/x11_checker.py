@@ -11,6 +11,8 @@
 #   dark FILE [X Y W H]            the dark pixels (text, frames) of a picture or of a rectangle of it
 #   darker FILE SUM                the pixels whose red, green and blue add up to less than SUM
 #   count FILE X Y W H R G B       the pixels of about that colour in a rectangle of a picture
+#   light FILE X Y W H MIN         the pixels of a rectangle of a picture whose red, green and blue
+#                                  are each at least MIN (white, told from a light grey)
 #   text_rows FILE X Y W H         the bands of rows holding dark pixels, at least 3 pixels apart
 #   inked FILE                     more than 20 pixels of another colour than the commonest one
 #   mark FILE X Y                  an arrow drawn into the picture where the pointer is
@@ -276,6 +278,9 @@ def answer(request):
         return 0, str(sum(1 for yy in range(y, y2) for xx in range(x, x2)
                           if abs(px[xx, yy][0] - r) < 40 and abs(px[xx, yy][1] - g) < 40 and
                           abs(px[xx, yy][2] - b) < 40))
+    if what == "light":
+        f, (x, y, w, h, least) = args[0], num(1)
+        return 0, str(sum(1 for p in clipped(picture(f), x, y, w, h).getdata() if min(p[:3]) >= least))
     if what == "text_rows":
         f, (x, y, w, h) = args[0], num(1)
         im = picture(f)

@@ -66,6 +66,15 @@ cp "$out/first.png" "$out/first_copy.png"
 same "$out/first.png" "$out/first_copy.png" || problem "a picture is not the same as its copy"
 x11_ask dark "$out/first.png"
 [ "$x11_answer" -gt 20 ] || problem "the first window's text shows $x11_answer dark pixels"
+# Every pixel is at least black; the white background is most of the window, and no more than
+# the pixels of about white.
+x11_ask light "$out/first.png" 0 0 "$fw" "$fh" 0
+[ "$x11_answer" = $((fw * fh)) ] || problem "$x11_answer of the first window's $((fw * fh)) pixels are at least black"
+x11_ask light "$out/first.png" 0 0 "$fw" "$fh" 250
+white=$x11_answer
+x11_ask count "$out/first.png" 0 0 "$fw" "$fh" 255 255 255
+[ "$white" -gt $((fw * fh / 2)) ] && [ "$white" -le "$x11_answer" ] ||
+  problem "$white of the first window's $((fw * fh)) pixels are white, $x11_answer about white"
 settled "$out/first_settled.png" "$fx" "$fy" "$fw" "$fh" || problem "a window that does not change did not settle"
 same "$out/first.png" "$out/first_settled.png" || problem "the settled window is not the one shot before"
 # A window shown over the rectangle changes it; nothing done changes nothing (the wait, with no

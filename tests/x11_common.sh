@@ -25,6 +25,8 @@
 #   x11_must SECONDS WHAT CMD...   as x11_poll, but a wait that ran out fails the test, naming WHAT
 #   x11_holds CONDITION [ARG...]   the shell condition holds (for x11_poll of one written in place)
 #   x11_nap [SECONDS]              a pause (a tenth of a second) that starts no process
+#   x11_copied [KEY...]            what the program copies at the keys (ctrl+a ctrl+c: the text of
+#                                  the edit that has the keyboard), through the clipboard
 #   x11_ask REQUEST [ARG...]       a question to the script's checker (x11_checker.py, started
 #                                  once a run): its answer in x11_answer, its status returned
 #   xdotool ARGS...                the mouse and keyboard steps given by the checker, the rest
@@ -215,6 +217,23 @@ x11_logged() { grep -q -- "$1" "$log" 2> /dev/null; }
 x11_wait_for() { x11_poll 30 "'$1' in the log" x11_logged "$1" || fail "no '$1' in the log"; }
 
 x11_until() { x11_poll 30 "$*" "$@"; }
+
+# ---- The clipboard ----
+# x11_copied [KEY...]: what the program copies to the clipboard at the keys (ctrl+a ctrl+c when
+# none are given: the text of the edit that has the keyboard); empty when no copy came within ten
+# seconds.  The clipboard first holds a mark of the script's own, waited for until it is there:
+# xclip takes the clipboard from a process of its own, which on a busy machine may do so only
+# after the program's copy, and so throw the copy away.
+x11_clip_is() { x11_clip=$(xclip -o -selection clipboard 2> /dev/null) || x11_clip=""; [ "$x11_clip" = "$1" ]; }
+x11_clip_not() { ! x11_clip_is "$1"; }
+x11_copied() {
+  local mark="(nothing copied, $$ $RANDOM)"
+  printf '%s' "$mark" | xclip -selection clipboard
+  x11_poll 10 "the clipboard to hold the mark" x11_clip_is "$mark" || true
+  [ $# -gt 0 ] || set -- ctrl+a ctrl+c
+  xdotool key "$@"
+  if x11_poll 10 "a copy on the clipboard" x11_clip_not "$mark"; then printf '%s' "$x11_clip"; fi
+}
 
 # ---- The checker: one process a run that answers the screen and window questions ----
 # x11_ask REQUEST [ARG...]: the answer in x11_answer; 0 yes, 1 no; a request the checker cannot

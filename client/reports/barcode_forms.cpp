@@ -63,7 +63,10 @@ TBarCodeForm::~TBarCodeForm() = default;
 
 void TBarCodeForm::FormActivate() {
   ItemName->SetColor(clYellow);
-  JumpToItemBtn->SetChecked(true);
+  // The window opens on "Jump To Item"; an activity the person chose stays when the window is
+  // activated again (a scan after coming back from another window adds or removes as chosen).
+  if (!FActivated) JumpToItemBtn->SetChecked(true);
+  FActivated = true;
   if (ScanCode->CanFocus()) ScanCode->SetFocus();
   if (!FWindows.Host.Record || !FLogic.Setup(FWindows.Host.Record->Buffers.Configuration)) Close();
 }

@@ -42,6 +42,7 @@ public:
 private:
   TReportWindows& FWindows;
   TBarcodeScan FLogic;
+  bool FActivated = false;  // the activity is chosen at the first activation only
 };
 
 class TEditBarcodeForm : public TForm {

@@ -63,6 +63,9 @@ public:
   // Before ShowModal: the defaults, mask and kind of the range dialog (the schedule sets its own).
   void Prepare(const std::string& LowDefault, const std::string& HighDefault, const std::string& Mask,
                const std::string& FieldKind);
+  // Before ShowModal: the characters typed on the search grid before the box showed (the first
+  // of them opened it) go into the From box, as typed, and the caret stays behind them.
+  void TypeAhead(const std::u32string& Keys);
 
   TMaskEdit* LowValue = nullptr;
   TMaskEdit* HighValue = nullptr;

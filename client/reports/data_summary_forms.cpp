@@ -108,6 +108,7 @@ TGridDataSummaryForm::TGridDataSummaryForm(TReportWindows& Windows, bool Grid3, 
   // The gathered lines end in an empty row, which stays last when a header click sorts.
   GridSummary->SetFixedFooters(1);
   FSort = std::make_unique<THeaderSort>(*GridSummary, Windows.Host);
+  if (Windows.Host.Record) GridSummary->DateFormat = Windows.Host.Record->Buffers.Configuration.DateFormat;
   FLogic = std::make_unique<TGridDataSummary>(Windows.Host, Windows.List, *GridSummary);
   FLogic->Grid3 = Grid3;
   FLogic->Scope = Scope;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "client/core/client_settings.h"
+#include "client/core/record_window.h"
 #include "client/core/server_requests.h"
 #include "client/reports/form_parts.h"
 #include "client/reports/report_windows.h"
@@ -472,9 +473,11 @@ void TImageReportForm::SetHeaderText() { SetBandText(0); }
 void TImageReportForm::SetFooterTExt() { SetBandText(1); }
 
 void TImageReportForm::SetBandText(int B) {
+  // Today's date is written as the database writes its dates.
+  const TRecordWindow* Record = FWindows.Host.Record;
+  const std::string Today = Record ? DateToStr(::Date(), Record->Buffers.Configuration.DateFormat) : DateToStr(::Date());
   const auto C = HeaderCaptions({BandText[B][0]->Text(), BandText[B][1]->Text(), BandText[B][2]->Text()},
-                                kPositions[Index(BandPageNumber[B]) % 4], kPositions[Index(BandDate[B]) % 4],
-                                DateToStr(::Date()));
+                                kPositions[Index(BandPageNumber[B]) % 4], kPositions[Index(BandDate[B]) % 4], Today);
   TPgHeaderFooter& Part = B == 0 ? static_cast<TPgHeaderFooter&>(PrintPreview->Header()) : PrintPreview->Footer();
   Part.CaptionLeft.SetCaption(C[0]);
   Part.CaptionCenter.SetCaption(C[1]);

@@ -230,6 +230,8 @@ void TQuickReport::FormActivate() {
   LoadReportRows();
 }
 
+std::string TQuickReport::TodayText() const { return DateToStr(Today(), DateFormat); }
+
 bool TQuickReport::MonthDayDate(const std::string& Text, int Year, TDateTime& Value) {
   // Exactly "MM/DD" (one-digit parts allowed), a real day of that year.
   const auto Slash = Text.find('/');
@@ -280,6 +282,8 @@ bool TQuickReport::Passes(int Row, const std::vector<std::string>* ListCodes) {
 
 void TQuickReport::LoadReportRows() {
   ClearCells(*FDisplay);
+  // The grid sorts and exports its dates as the database writes them.
+  FDisplay->DateFormat = DateFormat;
   const int Cols = std::max(1, FData->ColCount() - 1);
   FDisplay->SetColCount(Cols);
   FDisplay->SetRowCount(2);

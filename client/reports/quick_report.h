@@ -95,6 +95,8 @@ public:
   std::vector<TColumnFilter> Filters;
   // Today's date; the clock by default.
   std::function<TDateTime()> Today;
+  // Today's date as the page header shows it: in the database's date format, as the cells.
+  std::string TodayText() const;
 
   // On activation: one filter per report column (empty at first; the filters set stay while
   // the report keeps its columns); then the rows.

@@ -384,7 +384,7 @@ void TQuickReportForm::ReadLayoutControls() {
 
 void TQuickReportForm::PreviewBtnClick() {
   ReadLayoutControls();
-  BuildReportPreview(*Preview, *GridPrint, AsStringGrid(FReport.DisplayGrid()), Layout, DateToStr(FReport.Today()));
+  BuildReportPreview(*Preview, *GridPrint, AsStringGrid(FReport.DisplayGrid()), Layout, FReport.TodayText());
   UpdatePageLabel();
 }
 

@@ -1,5 +1,7 @@
 #include "client/reports/search_form.h"
 
+#include <utility>
+
 #include "client/core/client_settings.h"
 #include "client/core/record_window.h"
 #include "client/reports/criterion_dialogs.h"
@@ -149,6 +151,13 @@ TSearch::TSearch(TReportWindows& Windows)
     if (SearchGrid->Col() == 2 && FTerms->CanEditCell(SearchGrid->Row(), 2)) return;  // typed in the cell
     ActSoon();
   };
+  // A character the grid does not take while an editor is on its way (the one whose key asked
+  // for it, and those typed before it shows) is kept for the editor's box.
+  SearchGrid->OnKeyPress = [this](TObject*, char32_t& Key) {
+    if (!ActTimer->Enabled() || Key < 32 || Key == 127) return;
+    FTypedAhead += Key;
+    Key = 0;
+  };
   // Menus and dialogs open once the grid has finished with the press or key that asked for them.
   ActTimer = new TTimer(this);
   ActTimer->SetEnabled(false);
@@ -244,7 +253,10 @@ void TSearch::FormActivate() {
 void TSearch::ActSoon() { ActTimer->SetEnabled(true); }
 
 void TSearch::ActOnCell() {
-  if (FBusy) return;
+  if (FBusy) {
+    FTypedAhead.clear();
+    return;
+  }
   switch (SearchGrid->Col()) {
     case 0: GetField(); break;
     case 1: {
@@ -255,6 +267,7 @@ void TSearch::ActOnCell() {
     case 2: GetValue(); break;
     default: break;
   }
+  FTypedAhead.clear();
 }
 
 void TSearch::GetField() {
@@ -285,6 +298,7 @@ void TSearch::GetValue() {
     case veSchedule: {
       auto Dialog = std::make_unique<TSelectRangeForm>(FWindows.Host, Term, Cell, Info.Editor == veSchedule);
       if (Info.Editor == veRange) Dialog->Prepare("", "", Info.Mask, Info.FieldKind);
+      Dialog->TypeAhead(std::exchange(FTypedAhead, {}));
       Dialog->ShowModal();
       break;
     }

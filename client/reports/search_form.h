@@ -80,4 +80,6 @@ private:
   TReportWindows& FWindows;
   std::unique_ptr<TSearchTerms> FTerms;
   bool FBusy = false;
+  // Characters typed on the grid while its value editor is on the way: they go into its box.
+  std::u32string FTypedAhead;
 };

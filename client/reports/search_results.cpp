@@ -88,6 +88,8 @@ bool TSearchResults::LoadSearchDisplay() {
   ClearCells(FDisplay);
   FDisplay.SetFixedRows(0);
   FDisplay.SetFixedFooters(0);
+  // Its date columns sort and export as the database writes its dates.
+  if (FHost.Record) FDisplay.DateFormat = FHost.Record->Buffers.Configuration.DateFormat;
   FLastRequest.clear();
   if (Columns.empty()) {
     ShowListOnly();

@@ -111,9 +111,11 @@ double ReadGridDate(const std::string& text, bool dayFirst) {
 
 namespace {
 
-double ReadLocaleDate(const std::string& text) {
+// A date in the grid's date format, or the short date format when the grid has none.
+double ReadLocaleDate(const std::string& text, const std::string& dateFormat) {
   TDateTime value = 0;
-  return TryStrToDateTime(text, value) ? value : 0;
+  const bool read = dateFormat.empty() ? TryStrToDateTime(text, value) : TryStrToDateTime(text, value, dateFormat);
+  return read ? value : 0;
 }
 
 }  // namespace
@@ -140,6 +142,7 @@ struct TSortKey {
 struct TColumnFormat {
   TSortStyle Style = sortText;
   std::string Prefix, Suffix;
+  std::string DateFormat;  // the grid's
 };
 
 std::uint64_t HeadOf(const std::string& text) {
@@ -185,11 +188,11 @@ bool KeyNumber(const TSortKey& key, TSortStyle style, const TColumnFormat& forma
   return key.NumberState == 1;
 }
 
-double KeyDate(const TSortKey& key, TSortStyle style) {
+double KeyDate(const TSortKey& key, TSortStyle style, const TColumnFormat& format) {
   if (!key.DateRead) {
     key.Date = style == sortDateDMY   ? ReadGridDate(*key.Text, true)
                : style == sortDateMDY ? ReadGridDate(*key.Text, false)
-                                      : ReadLocaleDate(*key.Text);
+                                      : ReadLocaleDate(*key.Text, format.DateFormat);
     key.DateRead = true;
   }
   return key.Date;
@@ -254,7 +257,7 @@ public:
       case sortDateTime:
       case sortDateDMY:
       case sortDateMDY:
-        return Sign(KeyDate(a, a.Style), KeyDate(b, a.Style));
+        return Sign(KeyDate(a, a.Style, format), KeyDate(b, a.Style, format));
       case sortCustom: {
         int res = 0;
         if (grid.OnCustomCompare) grid.OnCustomCompare(&grid, t1, t2, res);
@@ -274,6 +277,7 @@ public:
   static TColumnFormat FormatOf(TQnStringGrid& grid, int ACol) {
     TColumnFormat format;
     format.Style = grid.SortAutoFormat ? sortAuto : sortText;
+    format.DateFormat = grid.DateFormat;
     grid.GetCellFormat(ACol, format.Style, format.Prefix, format.Suffix);
     return format;
   }
@@ -423,7 +427,7 @@ void TQnStringGrid::QuickSortRows(int Lo, int Hi, int SortSign) {
       if (e.Text->size() > 8) e.Head2 = HeadOf(e.Text->substr(8, 8));
     }
     if (fast == fkNumber) e.Readable = KeyNumber(key, key.Style, format, value);
-    if (fast == fkDate) value = KeyDate(key, key.Style);
+    if (fast == fkDate) value = KeyDate(key, key.Style, format);
     if (fast != fkText) e.Head = NumberHead(value);
   }
   auto cells = [&keys](int c, int r1, int r2) { return keys.CompareCells(c, r1, r2); };

@@ -76,8 +76,10 @@ bool ReadShownNumber(std::string text, const std::string& prefix, const std::str
 // Makes the item a number or a date when the grid takes the cell for one, as its sorting does:
 // under the column's style, an automatic style decided by the cell's own text; under the text
 // style a text that stays one.
+// A date under the automatic style is read in the grid's date format (the short date format
+// when it has none), as the sorting reads it.
 void TypeItem(TVarArray& value, int row, int col, const std::string& text, TSortStyle style,
-              const std::string& prefix, const std::string& suffix) {
+              const std::string& prefix, const std::string& suffix, const std::string& dateFormat) {
   // A column the grid is told holds text (codes of digits) stays text.
   if (style == sortText) return value.KeepText(row, col);
   if (style == sortAuto) style = AutoSortStyle(text);
@@ -92,7 +94,8 @@ void TypeItem(TVarArray& value, int row, int col, const std::string& text, TSort
         value.SetNumber(row, col, number, decimals, grouped);
       break;
     case sortDateTime:
-      if (TryStrToDateTime(text, date)) value.SetDate(row, col, date);
+      if (dateFormat.empty() ? TryStrToDateTime(text, date) : TryStrToDateTime(text, date, dateFormat))
+        value.SetDate(row, col, date);
       break;
     case sortDateDMY:
     case sortDateMDY:
@@ -132,7 +135,7 @@ void TQnStringGrid::LoadFromXLS(const std::string& FileName, const std::string& 
   THourGlass hourglass;
   auto app = CreateWorkbookApplication();
   TApplicationGuard guard(*app);
-  TWorkbook& book = app->WorkBooks().Open(FileName, WorkbookDateFormat);
+  TWorkbook& book = app->WorkBooks().Open(FileName, DateFormat);
   TWorksheet* sheet = nullptr;
   if (!SheetName.empty()) {
     for (int i = 1; i <= book.Sheets().Count() && !sheet; ++i)
@@ -200,7 +203,7 @@ void TQnStringGrid::SaveToXLS(const std::string& FileName, const std::string& Sh
         std::string& item = value(r + 1, c + 1);
         item = RemoveCR(Cells(real, firstRow + r));
         if (gc >= fixedCols && firstRow + r >= fixedRows && !item.empty())
-          TypeItem(value, r + 1, c + 1, item, style, prefix, suffix);
+          TypeItem(value, r + 1, c + 1, item, style, prefix, suffix, DateFormat);
       }
     }
     sheet->Range("A1:" + RangeColumnLetters(cols) + std::to_string(rows)).SetValue(value);

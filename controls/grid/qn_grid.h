@@ -350,9 +350,10 @@ public:
   std::vector<std::string> HTMLLines();
   void BuildHTML(const std::function<void(const std::string& Line)>& Put);
   void LoadFromXLS(const std::string& FileName, const std::string& SheetName);
-  // The form a date read from a workbook takes in the cells ("mm/dd/yyyy", "dd/mm/yyyy",
-  // "yyyy/mm/dd": the owner's date format); empty: the short date format.
-  std::string WorkbookDateFormat;
+  // The form the dates in the cells take ("mm/dd/yyyy", "dd/mm/yyyy", "yyyy/mm/dd": the
+  // owner's date format); empty: the short date format. Sorting reads a date cell in it, a
+  // workbook written gets the day it names, and a date read from a workbook is written in it.
+  std::string DateFormat;
   void SaveToXLS(const std::string& FileName, const std::string& SheetName);
   // The text-to-cells routine of pastes and drops; the number of fields met.
   int PasteText(int ACol, int ARow, const std::string& Text);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/core/record_window.h"
 #include "controls/grid/qn_grid.h"
 #include "platform/headless/headless_peer.h"
@@ -254,16 +256,23 @@ TEST_F(GridLineServerTest, AnAmountThatDoesNotReadIsToldInTheEditorAndNotSent) {
     ++Tries;
     return Commands->SendRowEditor(Grid, Row, {"NEW", Tries == 1 ? "99,95" : "1,000", "x"});
   };
+  // The line commands go as "X" and the record's code.
+  const auto LinesSent = [this] {
+    const auto Verbs = Served->Recorder.Verbs();
+    return std::count_if(Verbs.begin(), Verbs.end(), [](const std::string& V) { return V.rfind('X', 0) == 0; });
+  };
   {
     TCheckedModalScript Script;
     Script.ExpectMessage("The value \"99,95\" of Qty is not an amount as this program reads numbers", mrOk);
     Served->Recorder.Clear();
     Commands->InsertClick(3);
-    for (const auto& V : Served->Recorder.Verbs()) EXPECT_NE(V, "X");
+    EXPECT_EQ(LinesSent(), 0);
   }
   EXPECT_EQ(View.Editors.Details[4], "");
   // Grouped in threes it is an amount, and is added.
+  Served->Recorder.Clear();
   Commands->InsertClick(3);
+  EXPECT_EQ(LinesSent(), 1);
   EXPECT_EQ(View.Editors.Details[4], "1000");
   // Only amounts are read: a money column, or one added, subtracted or totalled.
   const auto D = Defs({{"Note", "", "copy", "Stock"}, {"Cost", "Money", "", ""}, {"Qty", "", "Subtract", "Stock"}});

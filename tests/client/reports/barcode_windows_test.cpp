@@ -190,4 +190,20 @@ TEST_F(BarcodeWindowsTest, ScanWindowEmptiesTheCodeBoxAfterEveryEnter) {
   EXPECT_TRUE(Recorder->Requests.empty());
 }
 
+TEST_F(BarcodeWindowsTest, TheChosenActivityStaysWhenTheScanWindowIsActivatedAgain) {
+  MarkFields();
+  TReportWindows Windows(Host);
+  TBarCodeForm Form(Windows);
+  Form.FormActivate();
+  Form.AddtoInventoryBtn->SetChecked(true);
+  // Another window had the keyboard for a while; the window is active again.
+  Form.FormActivate();
+  EXPECT_TRUE(Form.AddtoInventoryBtn->Checked());
+  // So the next scan adds to the stock, and the window stays.
+  Form.ScanCode->SetText("4");
+  Form.ScanCodeKeyDown(13);
+  EXPECT_EQ(Form.Quantity->Text(), std::to_string((4 * 37) % 500 + 1));
+  EXPECT_EQ(Form.ItemName->Text(), "4");
+}
+
 }  // namespace

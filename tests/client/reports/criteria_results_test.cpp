@@ -16,6 +16,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/mask_edit.h"
 #include "platform/ui/std_buttons.h"
+#include "platform/ui/timer.h"
 #include "tests/client/reports/reports_fixture.h"
 
 namespace {
@@ -104,6 +105,31 @@ TEST(CriterionDialogs, TheRangeFormRefusesAnEmptyEndAndWritesOnOK) {
   EXPECT_EQ(Target, Dates.HighValue);
 }
 
+TEST(CriterionDialogs, KeysTypedBeforeTheRangeFormShowsGoIntoItsFromBoxThroughItsMask) {
+  InstallHeadlessBackend();
+  TReportHost Host;
+  TSearchTerm T;
+  T.Text1 = "old";
+  std::string Cell;
+  TSelectRangeForm Form(Host, &T, Cell, false);
+  Form.Prepare("", "", "", "Text");
+  Form.TypeAhead(U"Rec 1");
+  // What the term held gives way to the keys, as a selected text does to typing.
+  EXPECT_EQ(Form.LowValue->Text(), "Rec 1");
+  EXPECT_EQ(Form.ActiveControl(), Form.LowValue);
+  EXPECT_FALSE(Form.LowValue->AutoSelect());  // entering the box keeps them
+  // A masked box takes what its mask lets through; a date's box, read-only, takes nothing.
+  TSelectRangeForm Digits(Host, nullptr, Cell, false);
+  Digits.Prepare("", "", "999;0;_", "Text");
+  Digits.TypeAhead(U"4x2");
+  EXPECT_EQ(Trim(Digits.LowValue->Text()), "42");
+  TSelectRangeForm Dates(Host, nullptr, Cell, false);
+  Dates.Prepare("", "", "", "Purchase date");
+  Dates.TypeAhead(U"12");
+  EXPECT_EQ(Dates.LowValue->Text(), "");
+  EXPECT_TRUE(Dates.LowValue->AutoSelect());
+}
+
 class SearchResultsTest : public ReportsTest {
 protected:
   void SetUp() override {
@@ -116,6 +142,22 @@ protected:
   std::unique_ptr<TSearchResults> Results;
   std::vector<std::pair<std::string, std::string>> Records;
 };
+
+TEST_F(SearchResultsTest, TheDisplaySortsDatesAsTheDatabaseWritesThem) {
+  Window->Buffers.Configuration.DateFormat = "dd/mm/yyyy";
+  ASSERT_TRUE(Results->LoadSearchDisplay());
+  Display->SetColCount(2);
+  Display->SetRowCount(4);
+  Display->SetFixedRows(1);
+  // Read month first they would come in the opposite order.
+  const char* Dates[] = {"01/12/2026", "12/03/2026", "05/06/2026"};
+  for (int r = 1; r <= 3; ++r) Display->SetCells(1, r, Dates[r - 1]);
+  Display->SetSortColumn(1);
+  Display->SortByColumn();
+  EXPECT_EQ(Display->Cells(1, 1), "12/03/2026");
+  EXPECT_EQ(Display->Cells(1, 2), "05/06/2026");
+  EXPECT_EQ(Display->Cells(1, 3), "01/12/2026");
+}
 
 TEST_F(SearchResultsTest, WithoutColumnsTheListShowsWithoutARequest) {
   List.Add(Records[3].first, Records[3].second);
@@ -317,6 +359,50 @@ TEST(SearchWindowsPrintMenus, PrintSettingsRunsTheGridsDialogAndCancelKeepsTheSe
   Script.ExpectForm("Print Settings", [](TCustomForm& F) { F.SetModalResult(mrOk); });
   Results->OnClick(Results);
   EXPECT_EQ(Script.Remaining(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class SearchWindowKeysTest : public ReportsTest {};
+
+// Maker's Value cell is the current one; "Rec" typed there: its first key opens Select Range,
+// and the box holds every key typed before it showed, the first among them.
+TEST_F(SearchWindowKeysTest, TheKeyThatOpensSelectRangeGoesIntoIt) {
+  TReportWindows Windows(Host);
+  TSearch& S = Windows.Search();
+  S.FormActivate();
+  int Maker = -1;
+  for (const auto& Entry : S.Terms().FieldMenu)
+    if (Entry.Caption == Host.Captions.DetailNames[1]) Maker = Entry.Code;
+  ASSERT_GE(Maker, 0);
+  S.Terms().SelectField(1, Maker);
+  S.ShowRows();
+  S.SearchGrid->SetRow(1);
+  S.SearchGrid->SetCol(2);
+  ASSERT_FALSE(S.SearchGrid->EditorMode());
+  for (char Key : std::string("Rec")) {
+    S.SearchGrid->Perform(WM_KEYDOWN, static_cast<WPARAM>(std::toupper(Key)));
+    S.SearchGrid->Perform(WM_CHAR, static_cast<WPARAM>(Key));
+  }
+  EXPECT_EQ(S.SearchGrid->Cells(2, 1), "");
+  ASSERT_TRUE(S.ActTimer->Enabled());
+  std::string Shown;
+  TCheckedModalScript Script;
+  Script.ExpectForm("Select Range", [&](TCustomForm& F) {
+    Shown = dynamic_cast<TSelectRangeForm&>(F).LowValue->Text();
+    F.SetModalResult(mrCancel);
+  });
+  S.ActTimer->OnTimer(S.ActTimer);
+  EXPECT_EQ(Shown, "Rec");
+  // The next box opened by a click starts empty: the keys went into the first one only.
+  Script.ExpectForm("Select Range", [&](TCustomForm& F) {
+    Shown = dynamic_cast<TSelectRangeForm&>(F).LowValue->Text();
+    F.SetModalResult(mrCancel);
+  });
+  S.GetValue();
+  EXPECT_EQ(Shown, "");
 }
 
 }  // namespace

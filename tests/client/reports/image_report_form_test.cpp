@@ -247,8 +247,10 @@ TEST_F(ImageReportForm, GenerateSetsHeaderFooterGridOptionsAndPageLabel) {
   F.BandHeight[0]->SetText("0.8");
   F.PageFrame->SetItemIndex(1);
   F.CellBorder->SetItemIndex(1);
+  // Today's date as the database writes its dates (day first here).
+  Window->Buffers.Configuration.DateFormat = "dd/mm/yyyy";
   F.PreviewBtnClick();
-  EXPECT_EQ(F.PrintPreview->Header().CaptionCenter.Caption(), "Catalogue  {PAGE} " + DateToStr(Date()));
+  EXPECT_EQ(F.PrintPreview->Header().CaptionCenter.Caption(), "Catalogue  {PAGE} " + DateToStr(Date(), "dd/mm/yyyy"));
   EXPECT_TRUE(F.PrintPreview->Header().Visible());
   EXPECT_FALSE(F.PrintPreview->Footer().Visible());
   EXPECT_TRUE(F.GridPrint->GridOptions.Contains(gmGridBorder));

@@ -224,6 +224,9 @@ TEST(QuickReportRows, FiltersStayOnActivationAndDatesFollowTheDatabaseFormat) {
   D.SetCells(2, 5, "31/05/2019");
   Day.SetDateFilter(2, "03/01", "05/31", "03/01 to 05/31");
   EXPECT_EQ(Column(Day.DisplayGrid(), 0), (std::vector<std::string>{"Maker", "Acme", "Bolt", "Bolt"}));
+  // The page header's date is written as the cells are (10 April).
+  EXPECT_EQ(Day.TodayText(), "10/04/2026");
+  EXPECT_EQ(R.TodayText(), "04/10/2026");
   // A report of other columns starts with empty filters.
   D.SetCells(1, 0, "Make");
   Day.FormActivate();

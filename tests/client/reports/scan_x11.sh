@@ -16,12 +16,9 @@ installed_client_x11 1280x1024 --db "$make_db" "$(date +%m/%d/%Y)" --then dump_r
 
 # field_text X Y: the text of the main window's edit box at X Y, selected and copied.
 field_text() {
-  printf '' | xclip -selection clipboard
   xdotool mousemove $((mx + $1)) $((my + $2)) click 1
-  xdotool key ctrl+a ctrl+c
-  x11_poll 20 "the field's text on the clipboard" clipboard_text && echo "$t" || true
+  x11_copied
 }
-clipboard_text() { t=$(xclip -o -selection clipboard 2>/dev/null || true); [ -n "$t" ]; }
 # scan_window: the scanner station that is up (w; sx sy its corner), screenshot as $1.
 scan_window() {
   w=$(window "Scan Barcode") || fail "no scanner station"
@@ -50,7 +47,9 @@ scan "$jump_barcode"
 gone '^Scan Barcode$'
 x11_poll 10 "record $jump_code shown" x11_holds 'shown_code=$(field_text 100 62); [ "$shown_code" = "$jump_code" ]' || true
 [ "$shown_code" = "$jump_code" ] || fail "the jump shows record '$shown_code', not $jump_code"
-[ "$(field_text 280 62)" = "$jump_name" ] || fail "the jump does not show the name $jump_name"
+x11_poll 10 "the name $jump_name shown" x11_holds 'shown_name=$(field_text 280 62); [ "$shown_name" = "$1" ]' "$jump_name" ||
+  true
+[ "$shown_name" = "$jump_name" ] || fail "the jump shows the name '$shown_name', not $jump_name"
 shot "$out/main_after_jump.png" "$mx" "$my" "$mw" "$mh"
 
 # ---- From "Utilities" > "Scan Barcode" (its last entry): Add to Inventory ----

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/file_io.h"
@@ -41,7 +42,9 @@ struct TTestDatabase {
 };
 
 // A database file of Records records in the shipped definition (built into QN_BINARY_DIR/data).
-inline TTestDatabase MakeTestDatabaseWithConfig(int Records, std::uint64_t Seed = 3) {
+// Also, when given, changes each record after it is filled.
+inline TTestDatabase MakeTestDatabaseWithConfig(int Records, std::uint64_t Seed = 3,
+                                                const std::function<void(ItemRecord&, int)>& Also = {}) {
   TDatabase D;
   TRecordCodeGenerator Codes(Seed);
   const std::string Definition =
@@ -52,7 +55,11 @@ inline TTestDatabase MakeTestDatabaseWithConfig(int Records, std::uint64_t Seed 
   MergeConfiguration(Reader, All, D.Config);
   D.Config.ItemNames[0] = "Driving";
   D.HeaderStrings[1] = "General.atr";
-  for (int i = 0; i < Records; ++i) FillRecord(D.Record(D.NewRecord(Codes)), i);
+  for (int i = 0; i < Records; ++i) {
+    ItemRecord& R = D.Record(D.NewRecord(Codes));
+    FillRecord(R, i);
+    if (Also) Also(R, i);
+  }
   return {D.SaveToBytes(), D.Config};
 }
 

@@ -10,13 +10,14 @@
 #   again once it is unticked;
 # - the Parts page's row editor: a click into a cell, End, then typing adds to the cell;
 # - the search window: a click on a Value cell opens "Select Range", and "Maker 1" typed at once
-#   (no wait after the click) is all in its From box;
+#   (no wait after the click) is all in its From box; a key on the current Value cell opens it
+#   too, and "Rec 1" typed so (no wait after its first key) is all in its From box;
 # - Price Paid typed "77,70" (no amount a total reads), then Copy: the refusal's box, and
 #   nothing kept for Insert; put back to "85.00", Copy and Insert: the copy stores "85.00".
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
 # editable_record.png, readonly_record.png, row_editor_end.png, range_typed.png,
-# copy_refused_box.png, price_copied.png.
+# range_key_typed.png, copy_refused_box.png, price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" make_db="$3" out="$4"
@@ -51,28 +52,10 @@ line_x=95 line_y=131 edit_btn_x=580 edit_btn_y=173          # the Parts page's f
 
 in_main() { xdotool mousemove $((mx + $1)) $((my + $2)) click 1; }
 tool() { in_main "$1" "$bar_y"; }
-# field_text X Y: the text of the edit at X Y of the main window, through the clipboard (a click
-# into it, Ctrl+A, Ctrl+C).
-field_text() {
-  printf 'none' | xclip -selection clipboard
-  in_main "$1" "$2"
-  xdotool key ctrl+a ctrl+c
-  for _ in $(seq 50); do
-    [ "$(xclip -o -selection clipboard 2>/dev/null)" != none ] && break
-    sleep 0.1
-  done
-  xclip -o -selection clipboard 2>/dev/null
-}
+# field_text X Y: the text of the edit at X Y of the main window (a click into it, then copied).
+field_text() { in_main "$1" "$2"; x11_copied; }
 # white FILE X Y W H: the share (per cent) of white pixels in a rectangle of a picture.
-white() {
-  /usr/bin/python3 - "$@" <<'PY'
-import sys
-from PIL import Image
-f, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
-im = Image.open(f).convert("RGB").crop((x, y, x + w, y + h))
-print(100 * sum(1 for p in im.getdata() if min(p) >= 250) // (w * h))
-PY
-}
+white() { x11_ask light "$@" 250; echo $((100 * x11_answer / ($4 * $5))); }
 # field_white NAME X Y: a screenshot of the main window (NAME.png) and the share of white in the
 # right half of the field at X Y (where its text does not reach).
 field_white() { white "$out/$1.png" $(($2 + field_w / 2)) $(($3 + 2)) $((field_w / 2 - 4)) $((field_h - 4)); }
@@ -84,13 +67,12 @@ openbox --sm-disable > "$out/openbox.log" 2>&1 &
 wm=$!
 # It runs once its check window, named on the root window, names itself back.
 wm_check() { xprop "${@:--root}" _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p'; }
-for _ in $(seq 600); do
-  check=$(wm_check)
-  [ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ] && break
+wm_runs() {
   x11_ours "$wm" || { cat "$out/openbox.log" >&2; fail "the window manager ended before it ran"; }
-  sleep 0.1
-done
-[ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ] || fail "the window manager did not start within a minute"
+  check=$(wm_check)
+  [ -n "$check" ] && [ "$(wm_check -id "$check")" = "$check" ]
+}
+x11_must 60 "the window manager to run" wm_runs
 # A window's place on the screen as the X server gives it (xdotool's is off by the frame the
 # window manager puts round it).
 geometry() {
@@ -203,15 +185,30 @@ geometry "$range"
 rx=$X ry=$Y
 shows "$out/range_from.png" $((rx + 8 + 40)) $((ry + 8 + 22)) 120 16 20 || fault "nothing typed shows in the From box"
 drawn "$out/range_typed.png" "$range"
-typed=$(printf 'none' | xclip -selection clipboard; xdotool key ctrl+a ctrl+c
-        for _ in $(seq 50); do [ "$(xclip -o -selection clipboard 2>/dev/null)" != none ] && break; sleep 0.1; done
-        xclip -o -selection clipboard 2>/dev/null)
+typed=$(x11_copied)
 [ "$typed" = "Maker 1" ] || fault "the From box holds '$typed', not 'Maker 1' typed as it opened"
-geometry "$range"
-pointed $((X + WIDTH - 45)) $((Y + HEIGHT - 27)) "the Select Range box's Cancel"
-xdotool click 1
-gone '^Select Range$'
+# range_cancel: a click on the Select Range box's Cancel, and the box gone.
+range_cancel() {
+  geometry "$range"
+  pointed $((X + WIDTH - 45)) $((Y + HEIGHT - 27)) "the Select Range box's Cancel"
+  xdotool click 1
+  gone '^Select Range$'
+}
+range_cancel
 step "Select Range: '$typed' typed as it opened"
+# The Value cell is the current one still: a key opens the box, and that key, with those typed
+# right after it, is all in the From box.
+x11_must 10 "the search window to have the keyboard again" has_keys "$search"
+xdotool type --delay 12 "Rec 1"
+range=$(window "Select Range") || fail "a key on the Value cell opened no Select Range box"
+painted "$range"
+geometry "$range"
+shows "$out/range_key_from.png" $((X + 8 + 40)) $((Y + 8 + 22)) 120 16 20 || fault "nothing typed shows in the From box"
+drawn "$out/range_key_typed.png" "$range"
+typed=$(x11_copied)
+[ "$typed" = "Rec 1" ] || fault "the From box holds '$typed', not 'Rec 1' whose first key opened it"
+range_cancel
+step "Select Range: '$typed' typed, its first key opening it"
 drawn "$out/search_window.png" "$search"
 geometry "$search"
 pointed $((X + 379)) $((Y + 14)) "the search window's Close"

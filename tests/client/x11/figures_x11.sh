@@ -73,17 +73,14 @@ price_y=300 value_x=210 value_y=323 next_x=54 bar_y=33
 # marked NAME Y yes|no: waits until the money field at Y shows its text (over 20 dark or red
 # pixels) marked in red or not (1 when it did not within ten seconds); NAME.png holds it.  The
 # caret may blink in it: what is looked for is the colour, not a picture held still.
-marked() {
+marked_now() {
   local red ink
-  for _ in $(seq 100); do
-    shot "$out/$1.png" $((mx + 106)) $((my + $2 - 8)) 150 16
-    red=$(count "$out/$1.png" 0 0 150 16 255 0 0)
-    ink=$(dark "$out/$1.png")
-    if [ "$3" = yes ]; then [ "$red" -gt 20 ] && return 0; else [ "$red" -eq 0 ] && [ "$ink" -gt 20 ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
+  shot "$out/$1.png" $((mx + 106)) $((my + $2 - 8)) 150 16
+  red=$(count "$out/$1.png" 0 0 150 16 255 0 0)
+  ink=$(dark "$out/$1.png")
+  if [ "$3" = yes ]; then [ "$red" -gt 20 ]; else [ "$red" -eq 0 ] && [ "$ink" -gt 20 ]; fi
 }
+marked() { x11_poll 10 "the money field at $2 marked: $3" marked_now "$@"; }
 menu_bar_enabled
 marked price_stored "$price_y" yes || problem "the stored price 99,95 that no total reads is not marked"
 marked value_stored "$value_y" no || problem "the current value 100.50 is marked, or does not show"

@@ -175,10 +175,8 @@ shot "$out/search_results.png" "$gx" "$gy" "$gw" "$gh"
 [ "$(colour_count "$out/search_results.png" 255 255 192)" -gt 200 ] || fail "the second record's row is not light yellow"
 click resultrow1
 wait_state selected 1
-printf 'before' | xclip -selection clipboard
-xdotool key ctrl+c
-x11_until eval '[ "$(xclip -o -selection clipboard 2>/dev/null)" != before ]' || fail "Ctrl+C put nothing on the clipboard"
-copied=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+copied=$(x11_copied ctrl+c | tr -d '\r')
+[ -n "$copied" ] || fail "Ctrl+C put nothing on the clipboard"
 [ "$copied" = "$code"$'\t'"Item 06 Hammer drill" ] || fail "Ctrl+C copied '$copied'"
 xdotool windowactivate --sync "$main" || fail "the record window did not become the active window"
 

@@ -243,6 +243,19 @@ TEST(GridSortStyles, LocaleDateRawAndGraphicStyles) {
   SortBy(d, 1, sortDateTime);
   // An unreadable date counts as day 0, so it comes first.
   EXPECT_EQ(Col(d, 1), (std::vector<std::string>{"not a date", "3/1/2001", "12/5/2001", "1/6/2002"}));
+
+  // A grid told its owner's date format reads its dates in it, whatever the short date format,
+  // under the date style and under the automatic one alike.
+  TQnStringGrid owned(nullptr);
+  owned.DateFormat = "dd/mm/yyyy";
+  Fill(owned, {"05/12/2026", "20/01/2026", "03/02/2027", "12/05/2026"});
+  SortBy(owned, 1, sortDateTime);
+  EXPECT_EQ(Col(owned, 1), (std::vector<std::string>{"20/01/2026", "12/05/2026", "05/12/2026", "03/02/2027"}));
+  owned.OnGetFormat = nullptr;
+  owned.SortDirection = sdDescending;
+  owned.SetSortColumn(1);
+  owned.SortByColumn();
+  EXPECT_EQ(Col(owned, 1), (std::vector<std::string>{"03/02/2027", "05/12/2026", "12/05/2026", "20/01/2026"}));
 }
 
 }  // namespace

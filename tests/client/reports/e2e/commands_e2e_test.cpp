@@ -27,7 +27,7 @@ protected:
   void SetUp() override {
     NewHeadlessApplication(App);
     R = TestFolder("commands_e2e");
-    InstallStack(R, "Test", MakeTestDatabase(20));
+    InstallStack(R, "Test", Database());
     Port = FreeLoopbackPort();
     ::setenv("QN_PORT", std::to_string(Port).c_str(), 1);
     TViewOptions Options;
@@ -43,6 +43,7 @@ protected:
     Application = nullptr;
     fs::remove_all(R);
   }
+  virtual std::string Database() const { return MakeTestDatabase(20); }
   // The configuration as another client reads it.
   TConfiguration Stored() {
     TStackClient Other;
@@ -65,19 +66,60 @@ void Choose(TMenuItem* Item) {
   Item->OnClick(Item);
 }
 
+// Select Date Format with DD/MM/YYYY chosen; Refusal, when given, is a part of the box that
+// refuses the switch. The texts of the boxes shown.
+std::vector<std::string> ChooseDayFirst(TView& View, const std::string& Refusal) {
+  TCheckedModalScript Script;
+  Script.ExpectForm("Select Date Format", [](TCustomForm& C) {
+    auto& F = dynamic_cast<TSelectDateFormatForm&>(C);
+    F.DayFirst->SetChecked(true);
+    F.OKBtn->Click();
+  });
+  if (!Refusal.empty()) Script.ExpectMessage(Refusal, mrOk);
+  Choose(View.SetDateFormat1);
+  std::vector<std::string> Texts;
+  for (const auto& Asked : Script.Asked())
+    if (Asked.Kind == mkMessage) Texts.push_back(Asked.Text);
+  return Texts;
+}
+
+// The database's dates are written month first. Record 3's Date Acquired "12/05/2026" reads as
+// another day day first; record 4's "05/05/2026" as the same one; with GridDate, record 3's
+// field is left alone and grid 3's Date column holds "12/06/2026" in record 6.
+template <bool GridDate>
+class DatedStackTest : public CommandsStackTest {
+protected:
+  std::string Database() const override {
+    return MakeTestDatabaseWithConfig(20, 3, [](ItemRecord& R, int i) {
+             if (i == 3 && !GridDate) R.Others[0] = "12/05/2026";
+             if (i == 4) R.Others[0] = "05/05/2026";
+             if (i == 6 && GridDate) R.Grid3 = "6,3\r\n1,1,12/06/2026\r\n2,1,Fair\r\n";
+           }).Bytes;
+  }
+};
+using FieldDatesStackTest = DatedStackTest<false>;
+using GridDatesStackTest = DatedStackTest<true>;
+
 }  // namespace
+
+TEST_F(FieldDatesStackTest, ASwitchThatWouldMoveAStoredDateIsRefusedWithAWord) {
+  const auto Texts = ChooseDayFirst(*View, "Date Acquired: 12/05/2026");
+  ASSERT_EQ(Texts.size(), 1u);
+  // Record 4's date, the same day in both formats, is not named.
+  EXPECT_EQ(Texts[0].find("05/05/2026"), std::string::npos) << Texts[0];
+  EXPECT_EQ(Stored().DateFormat, "mm/dd/yyyy");
+  EXPECT_EQ(View->Logic->Buffers.Configuration.DateFormat, "mm/dd/yyyy");
+}
+
+TEST_F(GridDatesStackTest, ADateInAGridLineHoldsTheFormatTooWhereADayThatReadsAlikeDoesNot) {
+  EXPECT_EQ(ChooseDayFirst(*View, "12/06/2026").size(), 1u);
+  EXPECT_EQ(Stored().DateFormat, "mm/dd/yyyy");
+}
 
 TEST_F(CommandsStackTest, DateFormatAndDatabaseInformationReachTheServer) {
   ASSERT_EQ(Stored().DateFormat, "mm/dd/yyyy");
-  {
-    TCheckedModalScript Script;
-    Script.ExpectForm("Select Date Format", [](TCustomForm& C) {
-      auto& F = dynamic_cast<TSelectDateFormatForm&>(C);
-      F.DayFirst->SetChecked(true);
-      F.OKBtn->Click();
-    });
-    Choose(View->SetDateFormat1);
-  }
+  // The records hold no date that reads as a day month first.
+  EXPECT_TRUE(ChooseDayFirst(*View, "").empty());
   EXPECT_EQ(Stored().DateFormat, "dd/mm/yyyy");
   {
     TCheckedModalScript Script;

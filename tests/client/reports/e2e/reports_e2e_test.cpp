@@ -278,4 +278,64 @@ TEST_F(ReportsStackTest, TheGraphsBarsAreTheServersCounts) {
   }
 }
 
+// A database whose date format is day first (as Select Date Format leaves it) and whose Date
+// Acquired holds dates written so: records 1, 2 and 3 hold 5 December 2026, 20 January 2026
+// and 3 February 2027.
+class DayFirstStackTest : public ::testing::Test, protected TStackClient {
+protected:
+  void SetUp() override {
+    InstallHeadlessBackend();
+    SetCurrentEventLoop(&Loop);
+    R = TestFolder("dayfirst_e2e");
+    Folder = R.string() + "/";
+    InstallStack(R, "Test", MakeTestDatabaseWithConfig(6, 3, [](ItemRecord& Rec, int i) {
+                              const char* Dates[] = {"", "05/12/2026", "20/01/2026", "03/02/2027"};
+                              Rec.Others[0] = i >= 1 && i <= 3 ? Dates[i] : "";
+                            }).Bytes);
+    ASSERT_NO_FATAL_FAILURE(StartAndLogIn(Folder, FreeLoopbackPort()));
+    Window.Buffers.Configuration.DateFormat = "dd/mm/yyyy";
+    ASSERT_TRUE(Window.SaveServerConfiguration());
+    ASSERT_TRUE(Window.LoadServerConfiguration());
+    ASSERT_EQ(Window.Buffers.Configuration.DateFormat, "dd/mm/yyyy");
+  }
+  void TearDown() override {
+    Server.Stop();
+    SetCurrentEventLoop(nullptr);
+    fs::remove_all(R);
+  }
+  fs::path R;
+  std::string Folder;
+};
+
+TEST_F(DayFirstStackTest, TheQuickReportsWorkbookAndSortReadEachDateAsTheDatabaseWritesIt) {
+  TQuickReportSetup Setup(Host);
+  Setup.OnItemClick(230);  // the name
+  Setup.OnItemClick(240);  // Date Acquired
+  TSearchList List;
+  TQuickReport Report(&List);
+  Report.DateFormat = Window.Buffers.Configuration.DateFormat;  // as the report window hands it over
+  ASSERT_TRUE(Setup.Generate(Report.DataGrid()));
+  Report.FormActivate();
+  TQnStringGrid& D = Report.DisplayGrid();
+  ASSERT_EQ(D.RowCount(), 7);
+  const std::string Book = Folder + "dates.xlsx";
+  ExportGrid(D, 0, Book);
+  // Each dated record's cell, read by the workbook's own reader: a date of that day (a text would
+  // show quoted).
+  AtomicWriteFile(Folder + "read_book.py",
+                  "import openpyxl, sys\n"
+                  "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                  "for name, day in sorted(ws.iter_rows(min_row=2, values_only=True)):\n"
+                  "  print(name + ': ' + (day.date().isoformat() if hasattr(day, 'date') else repr(day)))\n");
+  EXPECT_EQ(CaptureCommand("/usr/bin/python3 '" + Folder + "read_book.py' '" + Book + "'"),
+            "Record 0 Gold: None\nRecord 1 Silver: 2026-12-05\nRecord 2 Silver: 2026-01-20\n"
+            "Record 3 Silver: 2027-02-03\nRecord 4 Silver: None\nRecord 5 Gold: None\n");
+  // Sorted by the date, the days come in their order (the empty cells first).
+  D.SetSortColumn(1);
+  D.SortByColumn();
+  EXPECT_EQ(D.Cells(1, 4), "20/01/2026");
+  EXPECT_EQ(D.Cells(1, 5), "05/12/2026");
+  EXPECT_EQ(D.Cells(1, 6), "03/02/2027");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 //   make_report_database --dump FILE      prints one line per record: code, name, quantity,
 //                                         desired quantity, barcode, price paid, current value,
 //                                         reminder date and purchase day, separated by TABs
+//   make_report_database --date-format FILE   prints the database's date format
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -27,9 +28,15 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--date-format") == 0) {
+    TDatabase D;
+    D.LoadFromBytes(ReadFileBytes(argv[2]));
+    std::printf("%s\n", D.Config.DateFormat.c_str());
+    return 0;
+  }
   const bool Amounts = argc == 4 && std::strcmp(argv[3], "amounts") == 0;
   if (argc != 3 && !Amounts) {
-    std::fprintf(stderr, "usage: make_report_database FILE TODAY [amounts] | --dump FILE\n");
+    std::fprintf(stderr, "usage: make_report_database FILE TODAY [amounts] | --dump FILE | --date-format FILE\n");
     return 2;
   }
   const std::string Today = argv[2];

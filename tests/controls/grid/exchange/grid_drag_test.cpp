@@ -118,7 +118,7 @@ TEST_F(GridDrag, DroppedWorkbookDatesLandInTheOwnersDateFormat) {
                         Case{"yyyy/mm/dd", "2026/12/02", "2026/01/09 13:05:09"},
                         Case{"YYYY/MM/DD", "2026/12/02", "2026/01/09 13:05:09"}}) {
     SCOPED_TRACE(c.Format);
-    b.WorkbookDateFormat = c.Format;
+    b.DateFormat = c.Format;
     DropOn(b, 1, 1, {{CF_HDROP, DropFilesBytes({xls})}});
     const int col = b.TStringGrid::FixedCols(), top = b.TStringGrid::FixedRows();
     EXPECT_EQ(b.Cells(col, top), "Since");
@@ -130,7 +130,7 @@ TEST_F(GridDrag, DroppedWorkbookDatesLandInTheOwnersDateFormat) {
     EXPECT_EQ(b.Cells(col, top + 1), c.Date);
   }
   // A grid whose owner names no format shows them in the short date format.
-  b.WorkbookDateFormat.clear();
+  b.DateFormat.clear();
   DropOn(b, 1, 1, {{CF_HDROP, DropFilesBytes({xls})}});
   EXPECT_EQ(b.Cells(b.TStringGrid::FixedCols(), b.TStringGrid::FixedRows() + 1), "2.12.2026");
 }
