@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "client/core/local_server.h"
+#include "client/core/port_holder.h"
 #include "client/core/recording_transport.h"
+#include "platform/headless/headless_peer.h"
 #include "platform/sys/process.h"
 #include "platform/ui/shell.h"
 #include "tests/client/core/client_fixture.h"
@@ -265,6 +267,113 @@ TEST(LocalServerTest, TheFirstRequestWaitsForTheWebServerJustStarted) {
     Server.Stop();
   }
   fs::remove_all(R);
+}
+
+namespace {
+// Two requests to the local server's port, both refused before anything is sent; the person is
+// told once which port is taken, by whom, and how to choose another.
+void ExpectRefusedAndToldOnce(TLocalServer& Server, int Port, const std::string& Holder) {
+  const std::string URL = TLocalServer::ServerURL(Port);
+  TCheckedModalScript Script;
+  Script.ExpectMessage("Port " + std::to_string(Port) + " of this machine is taken by " + Holder, mrOk);
+  EXPECT_THROW(Server.Revive(URL), ELocalPortTaken);
+  EXPECT_THROW(Server.Revive(URL), ELocalPortTaken) << "the idle refresh is refused too, untold";
+  ASSERT_EQ(Script.Asked().size(), 1u);
+  EXPECT_NE(Script.Asked()[0].Text.find("QN_PORT=" + std::to_string(Port + 1)), std::string::npos)
+      << Script.Asked()[0].Text;
+}
+
+// An installation whose web server launcher cannot take the port (it ends at once).
+fs::path InstallationWithoutWebServer(const std::string& Tag) {
+  const fs::path R = TestFolder(Tag);
+  fs::create_directories(R / "bin");
+  WriteWholeFile(R / "bin" / "hmserv", "#!/bin/sh\nexit 1\n");
+  fs::permissions(R / "bin" / "hmserv", fs::perms::owner_all);
+  return R;
+}
+}  // namespace
+
+// The launcher could not take the port, which another program holds: a save sent there would be
+// answered by whatever listens and stored nowhere.  No request goes there, whether another user
+// holds it or a program of this user that is not this installation's web server; once the port is
+// free again, requests go on (and nothing answers them).
+TEST(LocalServerTest, APortHeldByAnotherProgramGetsNoRequest) {
+  InstallHeadlessBackend();
+  const fs::path R = InstallationWithoutWebServer("port_taken");
+  const std::string Folder = R.string() + "/";
+  {
+    TLoopbackListener L = OpenLoopbackListener();
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(Folder, L.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    ASSERT_FALSE(Server.Running());
+    ExpectRefusedAndToldOnce(Server, L.Port, "another program");
+    ::close(L.Fd);
+    TCheckedModalScript Script;  // no box once the port is free
+    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(L.Port)));
+    Server.Stop();
+  }
+  const TLoopbackListener Free = OpenLoopbackListener();
+  ::close(Free.Fd);
+  TOtherUsersListener Other(Free.Port);
+  if (!Other.Listening()) {
+    fs::remove_all(R);
+    GTEST_SKIP() << "the port held by another user is not checked: " << Other.Error;
+  }
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(Folder, Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    ASSERT_TRUE(TLocalServer::Answers(Free.Port));
+    ExpectRefusedAndToldOnce(Server, Free.Port, "a program of the user " + UserName(Other.Uid));
+    Server.Stop();
+  }
+  fs::remove_all(R);
+}
+
+// The kernel's tables name who listens where a connection to the loopback address arrives.
+TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
+  const TLoopbackListener L = OpenLoopbackListener();
+  const auto Found = LoopbackListeners(L.Port);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Uid, ::geteuid());
+  EXPECT_EQ(SocketHolders(Found[0].Inode), std::vector<pid_t>{::getpid()});
+  // Bound to another loopback address, or not listening: not reached.
+  const int Other = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = ::htonl(0x7F000002);
+  A.sin_port = ::htons(L.Port);
+  const int One = 1;
+  ::setsockopt(Other, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+  ASSERT_EQ(::bind(Other, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+  ASSERT_EQ(::listen(Other, 1), 0);
+  EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
+  ::close(Other);
+  ::close(L.Fd);
+  EXPECT_TRUE(LoopbackListeners(L.Port).empty());
+  // Every address, over IPv6: reached.
+  const int Six = ::socket(AF_INET6, SOCK_STREAM, 0);
+  ASSERT_GE(Six, 0);
+  sockaddr_in6 A6{};
+  A6.sin6_family = AF_INET6;
+  A6.sin6_addr = in6addr_any;
+  A6.sin6_port = ::htons(L.Port);
+  ::setsockopt(Six, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+  if (::bind(Six, reinterpret_cast<sockaddr*>(&A6), sizeof A6) == 0 && ::listen(Six, 1) == 0)
+    EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
+  ::close(Six);
+  // A child's command line word by word, and its parent.
+  auto Child = StartProcess("/bin/sleep", {"30"});
+  ASSERT_TRUE(Child);
+  // (Its words are in place a moment after the start returns: the kernel lets the parent go on
+  // before it has set them up.)
+  for (int i = 0; i < 500 && ProcessCommandLine(Child->Pid()).empty(); ++i) Sleep(2);
+  EXPECT_EQ(ProcessCommandLine(Child->Pid()), (std::vector<std::string>{"/bin/sleep", "30"}));
+  EXPECT_EQ(ParentProcess(Child->Pid()), ::getpid());
+  TerminateProcess(*Child);
+  EXPECT_TRUE(ProcessCommandLine(Child->Pid()).empty());
+  EXPECT_EQ(ParentProcess(Child->Pid()), 0);
 }
 
 TEST(LocalServerTest, LaunchLineAndHandOverFolders) {

@@ -315,6 +315,41 @@ TEST_F(ClientStackTest, AWebServerThatWentIsStartedAgainAtTheNextRequest) {
   Other.Stop();
 }
 
+// Another installation of this user serves the port: this installation's client sends nothing
+// there (its saves would land in the other installation's databases).  The login is refused with
+// the message naming the port and the way to choose another; the other installation's server
+// serves its own clients as before.
+TEST_F(ClientStackTest, AnotherInstallationsWebServerOnThePortGetsNoRequest) {
+  TClient C(*this);
+  CreateAndLogIn(C);
+  const fs::path B = TestFolder("e2e_second_installation");
+  fs::create_directories(B / "bin");
+  fs::create_directories(B / "Data" / "database");
+  fs::copy_file(fs::path(QN_SOURCE_DIR) / "bin" / "hmserv", B / "bin" / "hmserv");
+  TLocalServer Second;
+  ASSERT_TRUE(Second.Start(B.string() + "/", Port));
+  for (int i = 0; i < 400 && Second.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_FALSE(Second.Running()) << "the port is taken";
+  {
+    TClient Other(*this);
+    Other.Session.BeforeSend = [&Second](const std::string& URL) { Second.Revive(URL); };
+    TCheckedModalScript Script;
+    Script.ExpectMessage("Port " + std::to_string(Port) + " of this machine is taken by another program", mrOk);
+    Script.ExpectMessage("The selected server could not be located.", mrOk);
+    TLoginLogic Login(Other.Session);
+    EXPECT_EQ(Login.Login("Demo"), 0);
+    ASSERT_EQ(Script.Asked().size(), 2u);
+    EXPECT_NE(Script.Asked()[0].Text.find("QN_PORT=" + std::to_string(Port + 1)), std::string::npos);
+  }
+  Second.Stop();
+  {
+    TCheckedModalScript Script;  // the first installation's client goes on
+    C.Window.NewRecordClick();
+  }
+  EXPECT_FALSE(C.Window.Number().empty());
+  fs::remove_all(B);
+}
+
 // Fields, pictures, the attachment, a linked grid 3 line, search and replace and the import over
 // HTTP through the real web server and server program.
 TEST_F(ClientStackTest, FieldsPicturesLinesReplaceAndImport) {
