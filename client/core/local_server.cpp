@@ -230,8 +230,8 @@ std::string TLocalServer::PortTakenMessage() {
   const int Other = FPort < 65535 ? FPort + 1 : FPort - 1;
   return "Port " + std::to_string(FPort) + " of this machine is taken by " + Holder +
          ", not by this installation's server, so nothing is sent there.  Choose another port: "
-         "close the program and start it again with QN_PORT set to a free port (for example "
-         "QN_PORT=" + std::to_string(Other) + " bash scripts/run).";
+         "close the program and start it again with QN_PORT set to a free port, for example\n\n"
+         "QN_PORT=" + std::to_string(Other) + " " + FFolder + "qnclient";
 }
 
 bool TLocalServer::WaitWhileRunning(int TimeoutMs) {
