@@ -50,9 +50,6 @@ public:
   // the person is told once which port is taken and how to choose another (through the modal
   // service), and ELocalPortTaken is raised.  True when it was started again and answers.
   bool Revive(const std::string& URL, int TimeoutMs = 20000);
-  // Empty when whatever listens on the port is this installation's web server (or nothing
-  // does); else the message naming the port, who holds it and how to choose another.
-  std::string PortTakenMessage();
   // True when URL is "http://127.0.0.1:Port/..." or "http://localhost:Port/...".
   static bool LocalURL(const std::string& URL, int Port);
   // True when something accepts connections on the loopback address at Port.
@@ -90,4 +87,7 @@ private:
   // True when the process holds the port as this installation's web server: it or an ancestor is
   // the web server this object started, or the web server launcher run on this data folder and port.
   bool ServesThisInstallation(pid_t Holder) const;
+  // Empty when whatever listens on the port is this installation's web server (or nothing
+  // does); else the message naming the port, who holds it and how to choose another.
+  std::string PortTakenMessage();
 };
