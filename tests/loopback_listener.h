@@ -41,11 +41,13 @@ inline TLoopbackListener OpenLoopbackListener(int Backlog = 8) {
 }
 
 // A listener on 127.0.0.1 at Port held by a child process running as another user (nobody),
-// for the checks of a port another local user took first.  Only root can start it: Error then
-// says why there is none (the test reports a skip with it).  The child ends with the object.
+// for the checks of a port another local user took first; with a Reply, it answers every
+// connection with it once it has read from it.  Only root can start it: Error then says why there
+// is none (the test reports a skip with it).  The child ends with the object.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 struct TOtherUsersListener {
@@ -53,7 +55,7 @@ struct TOtherUsersListener {
   uid_t Uid = 65534;
   std::string Error;
 
-  explicit TOtherUsersListener(unsigned short Port) {
+  explicit TOtherUsersListener(unsigned short Port, const std::string& Reply = "") {
     if (::geteuid() != 0) {
       Error = "holding a port as another user needs root";
       return;
@@ -65,12 +67,14 @@ struct TOtherUsersListener {
     }
     Child = ::fork();
     if (Child == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
       ::close(Ready[0]);
       ::close(Hold[1]);
       char Step = 'u';
+      int Fd = -1;
       if (::setgroups(0, nullptr) == 0 && ::setgid(Uid) == 0 && ::setuid(Uid) == 0) {
         Step = 's';
-        const int Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        Fd = ::socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -82,9 +86,20 @@ struct TOtherUsersListener {
       }
       if (::write(Ready[1], &Step, 1) != 1) ::_exit(1);
       char Byte;
-      while (::read(Hold[0], &Byte, 1) > 0) {
-      }  // until the test closes its end (or kills it)
-      ::_exit(0);
+      if (Reply.empty() || Step != 'k') {
+        while (::read(Hold[0], &Byte, 1) > 0) {
+        }  // until the test closes its end (or kills it)
+        ::_exit(0);
+      }
+      for (;;) {
+        const int Peer = ::accept(Fd, nullptr, nullptr);
+        if (Peer < 0) ::_exit(0);
+        char Request[65536];
+        if (::read(Peer, Request, sizeof Request) > 0 &&
+            ::send(Peer, Reply.data(), Reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(Reply.size()))
+          ::_exit(1);
+        ::close(Peer);
+      }
     }
     ::close(Ready[1]);
     ::close(Hold[0]);
