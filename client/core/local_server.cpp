@@ -199,7 +199,10 @@ bool TLocalServer::ServesThisInstallation(pid_t Holder) const {
     if (Pid == Ours) return true;
     const std::vector<std::string> Words = ProcessCommandLine(Pid);
     for (std::size_t i = 0; i + 2 < Words.size(); ++i) {
-      if (ExtractFileName(Words[i]) != "hmserv" || Words[i + 2] != std::to_string(FPort)) continue;
+      const std::string& PortWord = Words[i + 2];
+      if (ExtractFileName(Words[i]) != "hmserv" || PortWord.empty() || PortWord.size() > 9 ||
+          PortWord.find_first_not_of("0123456789") != std::string::npos || std::atoi(PortWord.c_str()) != FPort)
+        continue;
       std::string Folder = Words[i + 1];
       if (Folder.empty()) continue;
       if (Folder.front() != '/') Folder = ProcessFolder(Pid) + "/" + Folder;

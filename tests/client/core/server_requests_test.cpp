@@ -331,6 +331,51 @@ TEST(LocalServerTest, APortHeldByAnotherProgramGetsNoRequest) {
   fs::remove_all(R);
 }
 
+// A web server that this installation's launcher runs for another client (given its data folder
+// relative to where it was started, and the port with a leading zero) is used as it is; for another
+// installation on the same port it is a program that gets no request.
+TEST(LocalServerTest, TheWebServerOfThisInstallationsLauncherIsUsed) {
+  InstallHeadlessBackend();
+  const fs::path R = InstallationWithoutWebServer("launcher_of_another_client");
+  fs::create_directories(R / "Data");
+  const TLoopbackListener Free = OpenLoopbackListener();
+  ::close(Free.Fd);
+  // The launcher of the other client: its web server is its child, ended with it.
+  fs::create_directories(R / "other_launcher");
+  WriteWholeFile(R / "other_launcher" / "hmserv",
+                 "#!/bin/sh\n/usr/bin/python3 -c 'import socket, sys, time\n"
+                 "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                 "s.bind((\"127.0.0.1\", int(sys.argv[1])))\ns.listen()\ntime.sleep(60)' \"$2\" &\n"
+                 "child=$!\ntrap 'kill $child' TERM\nwait $child\n");
+  const std::string Before = fs::current_path();
+  fs::current_path(R);
+  auto Launcher = StartProcess("/bin/sh", {"other_launcher/hmserv", "Data", "0" + std::to_string(Free.Port)});
+  fs::current_path(Before);
+  ASSERT_TRUE(Launcher);
+  for (int i = 0; i < 2000 && Launcher->Running() && !TLocalServer::Answers(Free.Port); ++i) Sleep(10);
+  ASSERT_TRUE(TLocalServer::Answers(Free.Port));
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(R.string() + "/", Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    TCheckedModalScript Script;  // no box
+    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
+    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
+    Server.Stop();
+  }
+  const fs::path Second = InstallationWithoutWebServer("second_installation");
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(Second.string() + "/", Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    ExpectRefusedAndToldOnce(Server, Free.Port, "another program");
+    Server.Stop();
+  }
+  TerminateProcess(*Launcher);
+  fs::remove_all(R);
+  fs::remove_all(Second);
+}
+
 // The kernel's tables name who listens where a connection to the loopback address arrives.
 TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
   const TLoopbackListener L = OpenLoopbackListener();
