@@ -413,7 +413,7 @@ TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
   ASSERT_TRUE(Child);
   // (Its words are in place a moment after the start returns: the kernel lets the parent go on
   // before it has set them up.)
-  for (int i = 0; i < 500 && ProcessCommandLine(Child->Pid()).empty(); ++i) Sleep(2);
+  for (int i = 0; i < 1000 && ProcessCommandLine(Child->Pid()).empty(); ++i) Sleep(10);
   EXPECT_EQ(ProcessCommandLine(Child->Pid()), (std::vector<std::string>{"/bin/sleep", "30"}));
   EXPECT_EQ(ParentProcess(Child->Pid()), ::getpid());
   TerminateProcess(*Child);
