@@ -154,6 +154,11 @@ constexpr int kFirstRequestWaitMs = 5000;
 
 bool TLocalServer::Revive(const std::string& URL, int TimeoutMs) {
   if (FFolder.empty() || !LocalURL(URL, FPort)) return false;
+  // Whatever listens on the port gets the request only when it is this installation's web server
+  // (a save sent to another user's listener would be acknowledged and stored nowhere).  It is
+  // looked at before anything connects there (a listener that never accepts would hold each
+  // connection), and again once a web server of ours was waited for.
+  RefuseATakenPort();
   bool Revived = false;
   if (FOwned && Running()) {
     // Started moments ago (Login pressed as soon as the window shows): the first request waits
@@ -161,20 +166,24 @@ bool TLocalServer::Revive(const std::string& URL, int TimeoutMs) {
     if (!FWaitedFor) {
       FWaitedFor = true;
       WaitWhileRunning(std::min(TimeoutMs, kFirstRequestWaitMs));
+      RefuseATakenPort();
     }
   } else if (FOwned && !Answers(FPort)) {
     // The hand-over files stay: the resident instance may still serve another client.
     if (Launch()) {
       FWaitedFor = true;
       Revived = WaitWhileRunning(TimeoutMs);
+      RefuseATakenPort();
     }
   }
-  // Whatever answers now gets the request only when it is this installation's web server: a
-  // save sent to another user's listener would be acknowledged and stored nowhere.
+  return Revived;
+}
+
+void TLocalServer::RefuseATakenPort() {
   const std::string Taken = PortTakenMessage();
   if (Taken.empty()) {
     FTakenShown = false;
-    return Revived;
+    return;
   }
   if (!FTakenShown) {
     FTakenShown = true;  // once, not at every idle refresh

@@ -87,6 +87,9 @@ private:
   // True when the process holds the port as this installation's web server: it or an ancestor is
   // the web server this object started, or the web server launcher run on this data folder and port.
   bool ServesThisInstallation(pid_t Holder) const;
+  // Raises ELocalPortTaken when the port is taken (the person told once, through the modal
+  // service, until it is free again).
+  void RefuseATakenPort();
   // Empty when whatever listens on the port is this installation's web server (or nothing
   // does); else the message naming the port, who holds it and how to choose another.
   std::string PortTakenMessage();

@@ -1,6 +1,7 @@
 #include "client/core/server_requests.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "client/core/local_server.h"
@@ -308,6 +309,11 @@ TEST(LocalServerTest, APortHeldByAnotherProgramGetsNoRequest) {
     for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
     ASSERT_FALSE(Server.Running());
     ExpectRefusedAndToldOnce(Server, L.Port, "another program");
+    // Nothing even connected: a listener that never accepts would hold each connection, and
+    // once its queue is full the next would wait for minutes.
+    ASSERT_EQ(::fcntl(L.Fd, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_LT(::accept(L.Fd, nullptr, nullptr), 0);
+    EXPECT_EQ(errno, EAGAIN);
     ::close(L.Fd);
     TCheckedModalScript Script;  // no box once the port is free
     EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(L.Port)));
