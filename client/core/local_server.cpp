@@ -134,6 +134,7 @@ bool TLocalServer::Launch() {
   Started().insert(this);
   FOwned = true;
   FWaitedFor = false;
+  FCheckedSocket = 0;
   return true;
 }
 
@@ -157,8 +158,10 @@ bool TLocalServer::Revive(const std::string& URL, int TimeoutMs) {
   // Whatever listens on the port gets the request only when it is this installation's web server
   // (a save sent to another user's listener would be acknowledged and stored nowhere).  It is
   // looked at before anything connects there (a listener that never accepts would hold each
-  // connection), and again once a web server of ours was waited for.
-  RefuseATakenPort();
+  // connection), and again once a web server of ours was waited for.  (While the web server this
+  // object started runs, the port it was found holding stays its own: the kernel's tables, some
+  // milliseconds to read on a busy machine, are not read again at every request.)
+  if (!(FOwned && FCheckedSocket != 0 && Running())) RefuseATakenPort();
   bool Revived = false;
   if (FOwned && Running()) {
     // Started moments ago (Login pressed as soon as the window shows): the first request waits
