@@ -1,6 +1,7 @@
 #include "client/core/local_server.h"
 
 #include <arpa/inet.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,10 +14,13 @@
 #include <set>
 #include <vector>
 
+#include "client/core/port_holder.h"
 #include "platform/rtl/file_io.h"
+#include "platform/rtl/path_text.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
+#include "platform/ui/modal_service.h"
 
 namespace {
 
@@ -141,6 +145,7 @@ bool TLocalServer::Launch() {
   Started().insert(this);
   FOwned = true;
   FWaitedFor = false;
+  FCheckedSocket = 0;
   return true;
 }
 
@@ -160,21 +165,99 @@ constexpr int kFirstRequestWaitMs = 5000;
 }  // namespace
 
 bool TLocalServer::Revive(const std::string& URL, int TimeoutMs) {
-  if (!FOwned || !LocalURL(URL, FPort)) return false;
-  if (Running()) {
+  if (FFolder.empty() || !LocalURL(URL, FPort)) return false;
+  // Whatever listens on the port gets the request only when it is this installation's web server
+  // (a save sent to another user's listener would be acknowledged and stored nowhere).  It is
+  // looked at before anything connects there (a listener that never accepts would hold each
+  // connection), and again once a web server of ours was waited for.  (While the web server this
+  // object started runs, the port it was found holding stays its own: the kernel's tables, some
+  // milliseconds to read on a busy machine, are not read again at every request.)
+  if (!(FOwned && FCheckedSocket != 0 && Running())) RefuseATakenPort();
+  bool Revived = false;
+  if (FOwned && Running()) {
     // Started moments ago (Login pressed as soon as the window shows): the first request waits
     // until it listens; the later ones go at once.
     if (!FWaitedFor) {
       FWaitedFor = true;
       WaitWhileRunning(std::min(TimeoutMs, kFirstRequestWaitMs));
+      RefuseATakenPort();
     }
-    return false;
+  } else if (FOwned && !Answers(FPort)) {
+    // The hand-over files stay: the resident instance may still serve another client.
+    if (Launch()) {
+      FWaitedFor = true;
+      Revived = WaitWhileRunning(TimeoutMs);
+      RefuseATakenPort();
+    }
   }
-  if (Answers(FPort)) return false;
-  // The hand-over files stay: the resident instance may still serve another client.
-  if (!Launch()) return false;
-  FWaitedFor = true;
-  return WaitWhileRunning(TimeoutMs);
+  return Revived;
+}
+
+void TLocalServer::RefuseATakenPort() {
+  const std::string Taken = PortTakenMessage();
+  if (Taken.empty()) {
+    FTakenShown = false;
+    return;
+  }
+  if (!FTakenShown) {
+    FTakenShown = true;  // once, not at every idle refresh
+    MessageDlg(Taken, mtError, TMsgDlgButtons{mbOK});
+  }
+  throw ELocalPortTaken(Taken);
+}
+
+namespace {
+// The real path of an existing folder; empty when it cannot be resolved.
+std::string RealFolder(const std::string& Path) {
+  char Resolved[PATH_MAX];
+  return ::realpath(Path.c_str(), Resolved) ? std::string(Resolved) : std::string();
+}
+}  // namespace
+
+bool TLocalServer::ServesThisInstallation(pid_t Holder) const {
+  const pid_t Ours = FProcess && FOwned ? FProcess->Pid() : 0;
+  const std::string Data = RealFolder(FFolder + "Data");
+  // The launcher runs the web server as its child: "sh .../bin/hmserv DATAFOLDER PORT".
+  for (pid_t Pid = Holder; Pid > 1; Pid = ParentProcess(Pid)) {
+    if (Pid == Ours) return true;
+    const std::vector<std::string> Words = ProcessCommandLine(Pid);
+    for (std::size_t i = 0; i + 2 < Words.size(); ++i) {
+      const std::string& PortWord = Words[i + 2];
+      if (ExtractFileName(Words[i]) != "hmserv" || PortWord.empty() || PortWord.size() > 9 ||
+          PortWord.find_first_not_of("0123456789") != std::string::npos || std::atoi(PortWord.c_str()) != FPort)
+        continue;
+      std::string Folder = Words[i + 1];
+      if (Folder.empty()) continue;
+      if (Folder.front() != '/') Folder = ProcessFolder(Pid) + "/" + Folder;
+      if (!Data.empty() && RealFolder(Folder) == Data) return true;
+    }
+  }
+  return false;
+}
+
+std::string TLocalServer::PortTakenMessage() {
+  const uid_t Self = ::geteuid();
+  std::string Holder;
+  for (const TPortListener& L : LoopbackListeners(FPort)) {
+    if (L.Uid != Self) {
+      Holder = "a program of the user " + UserName(L.Uid);
+      break;
+    }
+    if (L.Inode == FCheckedSocket) continue;
+    bool Ours = false;
+    for (pid_t Pid : SocketHolders(L.Inode)) Ours = Ours || ServesThisInstallation(Pid);
+    if (!Ours) {
+      Holder = "another program";
+      break;
+    }
+    FCheckedSocket = L.Inode;
+  }
+  if (Holder.empty()) return "";
+  const int Other = FPort < 65535 ? FPort + 1 : FPort - 1;
+  return "Port " + std::to_string(FPort) + " of this machine is taken by " + Holder +
+         ", not by this installation's server, so nothing is sent there.  Choose another port: "
+         "close the program and start it again with QN_PORT set to a free port, for example\n\n"
+         "QN_PORT=" + std::to_string(Other) + " " + FFolder + "qnclient";
 }
 
 bool TLocalServer::WaitWhileRunning(int TimeoutMs) {

@@ -4,11 +4,21 @@
 // instance.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class TProcessHandle;
+
+// A request refused before it was sent: the local server's port is held by a program that is not
+// this installation's web server.
+class ELocalPortTaken : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 class TLocalServer {
 public:
@@ -34,9 +44,11 @@ public:
   // Before a request to URL: the first request to the web server this object started waits
   // until it listens (while it runs).  When the web server this object started has ended since (its web
   // server program went away) and URL goes to its port on this machine where nothing answers, it
-  // is started again and waited for.  A stopped server stays stopped; another program answering
-  // on the port (a second client's web server) is used as it is.  True when it was started again
-  // and answers.
+  // is started again and waited for.  A stopped server stays stopped.  Another web server on the
+  // port is used only when it serves this installation's data folder for this user (a second
+  // client's); anything else there (another user's listener, another program) gets no request:
+  // the person is told once which port is taken and how to choose another (through the modal
+  // service), and ELocalPortTaken is raised.  True when it was started again and answers.
   bool Revive(const std::string& URL, int TimeoutMs = 20000);
   // True when URL is "http://127.0.0.1:Port/..." or "http://localhost:Port/...".
   static bool LocalURL(const std::string& URL, int Port);
@@ -66,8 +78,19 @@ private:
   int FPort = 0;
   bool FOwned = false;      // started and not stopped since
   bool FWaitedFor = false;  // a request has waited for it to listen since its start
+  unsigned long FCheckedSocket = 0;  // the listening socket last found to be this installation's
+  bool FTakenShown = false;          // the person was told the port is taken, and it still is
   std::unique_ptr<TProcessHandle> FProcess;
   bool Launch();
   // Waits up to TimeoutMs while the web server runs until it answers; true when it does.
   bool WaitWhileRunning(int TimeoutMs);
+  // True when the process holds the port as this installation's web server: it or an ancestor is
+  // the web server this object started, or the web server launcher run on this data folder and port.
+  bool ServesThisInstallation(pid_t Holder) const;
+  // Raises ELocalPortTaken when the port is taken (the person told once, through the modal
+  // service, until it is free again).
+  void RefuseATakenPort();
+  // Empty when whatever listens on the port is this installation's web server (or nothing
+  // does); else the message naming the port, who holds it and how to choose another.
+  std::string PortTakenMessage();
 };

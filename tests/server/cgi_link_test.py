@@ -7,14 +7,20 @@
   so that the resident instance keeps address randomisation and no CGI process maps a shared
   library.
 - Its relative relocations are packed (a DT_RELR table, no relative entries of the plain kind).
-- With "ordered" (the LLVM linker's link): the functions of ORDER_FILE are nearly all in the
+- With "ordered" (the LLVM linker's link): the names of ORDER_FILE are nearly all in the
   program (a list gone stale after a change leaves a CGI process's start strewn over the file
-  again: scripts/cgi-start-order writes it anew), and they lie together at most twice their own
-  size apart, not strewn over its megabytes of code.
+  again: scripts/cgi-start-order writes it anew); its functions lie together at most twice their
+  own size apart, not strewn over its megabytes of code; and so do its data objects in each
+  written section (.data, .data.rel.ro, .bss), which the list must hold as well.  (The read-only
+  objects it names lie partly in the C library's sections, which the linker moves whole: they are
+  counted, not measured.)
 """
+import re
 import struct
 import subprocess
 import sys
+
+WRITTEN_DATA = (".data", ".data.rel.ro", ".bss")
 
 
 def fail(text):
@@ -66,28 +72,52 @@ def main():
             if line and not line.startswith("#"):
                 names.add(line)
     symbols = subprocess.run(["nm", "-S", program], capture_output=True, text=True, check=True).stdout
-    known, functions = set(), {}
+    sections = []
+    headers = subprocess.run(["readelf", "-S", "-W", program], capture_output=True, text=True, check=True).stdout
+    for line in headers.splitlines():
+        m = re.match(r"\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)", line)
+        if m:
+            sections.append((m.group(1), int(m.group(2), 16), int(m.group(2), 16) + int(m.group(3), 16)))
+    known, functions, data = set(), {}, {}
     for line in symbols.splitlines():
         parts = line.split()
         if len(parts) != 4:
             continue
         known.add(parts[3])
-        if parts[2] in "tTwW" and parts[3] in names:
-            functions[parts[3]] = (int(parts[0], 16), int(parts[1], 16))
+        if parts[3] not in names:
+            continue
+        address, size = int(parts[0], 16), int(parts[1], 16)
+        if parts[2] in "tTwW":
+            functions[parts[3]] = (address, size)
+        elif parts[2] in "dDbBrRvVu":
+            home = [n for n, low, high in sections if low <= address < high and not n.startswith(".t")]
+            data.setdefault(home[0] if home else "?", {})[parts[3]] = (address, size)
     found = len(names & known)
     if found < 0.9 * len(names):
         fail("only %d of the %d names of %s are in the program: run scripts/cgi-start-order" %
              (found, len(names), order_file))
+
+    def spread(kind, placed):
+        low = min(a for a, _ in placed.values())
+        high = max(a + s for a, s in placed.values())
+        size = sum(s for _, s in placed.values())
+        if high - low > 2 * size:
+            fail("the %d listed %s (%d bytes) lie over %d bytes: the order was not applied" %
+                 (len(placed), kind, size, high - low))
+        return "%d %s (%d bytes) within %d bytes" % (len(placed), kind, size, high - low)
+
     if len(functions) < 100:
         fail("only %d functions of the list are in the program" % len(functions))
-    low = min(a for a, _ in functions.values())
-    high = max(a + s for a, s in functions.values())
-    size = sum(s for _, s in functions.values())
-    if high - low > 2 * size:
-        fail("the %d listed functions (%d bytes) lie over %d bytes: the order was not applied" %
-             (len(functions), size, high - low))
-    print("a static position-independent program, its relocations packed; %d of %d names found, "
-          "%d functions (%d bytes) within %d bytes" % (found, len(names), len(functions), size, high - low))
+    report = [spread("functions", functions)]
+    objects = sum(len(d) for d in data.values())
+    if objects < 100:
+        fail("only %d data objects of the list are in the program: run scripts/cgi-start-order" % objects)
+    for section in WRITTEN_DATA:
+        if not data.get(section):
+            fail("no data object of the list lies in %s: run scripts/cgi-start-order" % section)
+        report.append(spread("objects of " + section, data[section]))
+    print("a static position-independent program, its relocations packed; %d of %d names found; %s" %
+          (found, len(names), "; ".join(report)))
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 #include "client/core/server_requests.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "client/core/local_server.h"
+#include "client/core/port_holder.h"
 #include "client/core/recording_transport.h"
+#include "platform/headless/headless_peer.h"
 #include "platform/sys/process.h"
 #include "platform/ui/shell.h"
 #include "tests/client/core/client_fixture.h"
@@ -265,6 +268,163 @@ TEST(LocalServerTest, TheFirstRequestWaitsForTheWebServerJustStarted) {
     Server.Stop();
   }
   fs::remove_all(R);
+}
+
+namespace {
+// Two requests to the local server's port, both refused before anything is sent; the person is
+// told once which port is taken, by whom, and how to choose another.
+void ExpectRefusedAndToldOnce(TLocalServer& Server, int Port, const std::string& Holder) {
+  const std::string URL = TLocalServer::ServerURL(Port);
+  TCheckedModalScript Script;
+  Script.ExpectMessage("Port " + std::to_string(Port) + " of this machine is taken by " + Holder, mrOk);
+  EXPECT_THROW(Server.Revive(URL), ELocalPortTaken);
+  EXPECT_THROW(Server.Revive(URL), ELocalPortTaken) << "the idle refresh is refused too, untold";
+  ASSERT_EQ(Script.Asked().size(), 1u);
+  EXPECT_NE(Script.Asked()[0].Text.find("QN_PORT=" + std::to_string(Port + 1)), std::string::npos)
+      << Script.Asked()[0].Text;
+}
+
+// An installation whose web server launcher cannot take the port (it ends at once).
+fs::path InstallationWithoutWebServer(const std::string& Tag) {
+  const fs::path R = TestFolder(Tag);
+  fs::create_directories(R / "bin");
+  WriteWholeFile(R / "bin" / "hmserv", "#!/bin/sh\nexit 1\n");
+  fs::permissions(R / "bin" / "hmserv", fs::perms::owner_all);
+  return R;
+}
+}  // namespace
+
+// The launcher could not take the port, which another program holds: a save sent there would be
+// answered by whatever listens and stored nowhere.  No request goes there, whether another user
+// holds it or a program of this user that is not this installation's web server; once the port is
+// free again, requests go on (and nothing answers them).
+TEST(LocalServerTest, APortHeldByAnotherProgramGetsNoRequest) {
+  InstallHeadlessBackend();
+  const fs::path R = InstallationWithoutWebServer("port_taken");
+  const std::string Folder = R.string() + "/";
+  {
+    TLoopbackListener L = OpenLoopbackListener();
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(Folder, L.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    ASSERT_FALSE(Server.Running());
+    ExpectRefusedAndToldOnce(Server, L.Port, "another program");
+    // Nothing even connected: a listener that never accepts would hold each connection, and
+    // once its queue is full the next would wait for minutes.
+    ASSERT_EQ(::fcntl(L.Fd, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_LT(::accept(L.Fd, nullptr, nullptr), 0);
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(L.Fd);
+    TCheckedModalScript Script;  // no box once the port is free
+    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(L.Port)));
+    Server.Stop();
+  }
+  const TLoopbackListener Free = OpenLoopbackListener();
+  ::close(Free.Fd);
+  TOtherUsersListener Other(Free.Port);
+  if (!Other.Listening()) {
+    fs::remove_all(R);
+    GTEST_SKIP() << "the port held by another user is not checked: " << Other.Error;
+  }
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(Folder, Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    ASSERT_TRUE(TLocalServer::Answers(Free.Port));
+    ExpectRefusedAndToldOnce(Server, Free.Port, "a program of the user " + UserName(Other.Uid));
+    Server.Stop();
+  }
+  fs::remove_all(R);
+}
+
+// A web server that this installation's launcher runs for another client (given its data folder
+// relative to where it was started, and the port with a leading zero) is used as it is; for another
+// installation on the same port it is a program that gets no request.
+TEST(LocalServerTest, TheWebServerOfThisInstallationsLauncherIsUsed) {
+  InstallHeadlessBackend();
+  const fs::path R = InstallationWithoutWebServer("launcher_of_another_client");
+  fs::create_directories(R / "Data");
+  const TLoopbackListener Free = OpenLoopbackListener();
+  ::close(Free.Fd);
+  // The launcher of the other client: its web server is its child, ended with it.
+  fs::create_directories(R / "other_launcher");
+  WriteWholeFile(R / "other_launcher" / "hmserv",
+                 "#!/bin/sh\n/usr/bin/python3 -c 'import socket, sys, time\n"
+                 "s = socket.socket()\ns.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+                 "s.bind((\"127.0.0.1\", int(sys.argv[1])))\ns.listen()\ntime.sleep(60)' \"$2\" &\n"
+                 "child=$!\ntrap 'kill $child' TERM\nwait $child\n");
+  const std::string Before = fs::current_path();
+  fs::current_path(R);
+  auto Launcher = StartProcess("/bin/sh", {"other_launcher/hmserv", "Data", "0" + std::to_string(Free.Port)});
+  fs::current_path(Before);
+  ASSERT_TRUE(Launcher);
+  for (int i = 0; i < 2000 && Launcher->Running() && !TLocalServer::Answers(Free.Port); ++i) Sleep(10);
+  ASSERT_TRUE(TLocalServer::Answers(Free.Port));
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(R.string() + "/", Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    TCheckedModalScript Script;  // no box
+    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
+    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
+    Server.Stop();
+  }
+  const fs::path Second = InstallationWithoutWebServer("second_installation");
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(Second.string() + "/", Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    ExpectRefusedAndToldOnce(Server, Free.Port, "another program");
+    Server.Stop();
+  }
+  TerminateProcess(*Launcher);
+  fs::remove_all(R);
+  fs::remove_all(Second);
+}
+
+// The kernel's tables name who listens where a connection to the loopback address arrives.
+TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
+  const TLoopbackListener L = OpenLoopbackListener();
+  const auto Found = LoopbackListeners(L.Port);
+  ASSERT_EQ(Found.size(), 1u);
+  EXPECT_EQ(Found[0].Uid, ::geteuid());
+  EXPECT_EQ(SocketHolders(Found[0].Inode), std::vector<pid_t>{::getpid()});
+  // Bound to another loopback address, or not listening: not reached.
+  const int Other = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = ::htonl(0x7F000002);
+  A.sin_port = ::htons(L.Port);
+  const int One = 1;
+  ::setsockopt(Other, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+  ASSERT_EQ(::bind(Other, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+  ASSERT_EQ(::listen(Other, 1), 0);
+  EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
+  ::close(Other);
+  ::close(L.Fd);
+  EXPECT_TRUE(LoopbackListeners(L.Port).empty());
+  // Every address, over IPv6: reached.
+  const int Six = ::socket(AF_INET6, SOCK_STREAM, 0);
+  ASSERT_GE(Six, 0);
+  sockaddr_in6 A6{};
+  A6.sin6_family = AF_INET6;
+  A6.sin6_addr = in6addr_any;
+  A6.sin6_port = ::htons(L.Port);
+  ::setsockopt(Six, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+  if (::bind(Six, reinterpret_cast<sockaddr*>(&A6), sizeof A6) == 0 && ::listen(Six, 1) == 0)
+    EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
+  ::close(Six);
+  // A child's command line word by word, and its parent.
+  auto Child = StartProcess("/bin/sleep", {"30"});
+  ASSERT_TRUE(Child);
+  // (Its words are in place a moment after the start returns: the kernel lets the parent go on
+  // before it has set them up.)
+  for (int i = 0; i < 1000 && ProcessCommandLine(Child->Pid()).empty(); ++i) Sleep(10);
+  EXPECT_EQ(ProcessCommandLine(Child->Pid()), (std::vector<std::string>{"/bin/sleep", "30"}));
+  EXPECT_EQ(ParentProcess(Child->Pid()), ::getpid());
+  TerminateProcess(*Child);
+  EXPECT_TRUE(ProcessCommandLine(Child->Pid()).empty());
+  EXPECT_EQ(ParentProcess(Child->Pid()), 0);
 }
 
 TEST(LocalServerTest, LaunchLineAndHandOverFolders) {

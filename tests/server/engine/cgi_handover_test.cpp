@@ -724,6 +724,7 @@ TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
     EXPECT_EQ(info.st_uid, kOtherUser);  // left as it stands
   }
   ::umask(umaskBefore);
+  if (!root) GTEST_SKIP() << "another user's file and folder are not checked: only root can make them";
 }
 
 // Whoever may write into the program folder may put anything in place of the hand-over folder:
@@ -830,7 +831,8 @@ TEST_F(HandoverTest, SparesThatAreNotFilesOfOurOwnAreRemovedUnused) {
   ASSERT_EQ(::symlink(target.c_str(), Files->SpareFileName(0).c_str()), 0);
   ASSERT_EQ(::link(twin.c_str(), Files->SpareFileName(1).c_str()), 0);
   ASSERT_EQ(::symlink((Folder + "/nothing").c_str(), Files->SpareFileName(2).c_str()), 0);  // dangling
-  if (::geteuid() == 0) {
+  const bool root = ::geteuid() == 0;
+  if (root) {
     WriteWholeFile(Files->SpareFileName(3), "theirs");
     ASSERT_EQ(::chown(Files->SpareFileName(3).c_str(), kOtherUser, kOtherUser), 0);
   }
@@ -845,6 +847,7 @@ TEST_F(HandoverTest, SparesThatAreNotFilesOfOurOwnAreRemovedUnused) {
   EXPECT_FALSE(FileExists(Folder + "/nothing"));
   EXPECT_TRUE(FindFiles(Files->Base() + "_F_*").empty());
   for (const std::string& file : FindFiles(Files->Base() + "_C_*")) EXPECT_EQ(file, request);
+  if (!root) GTEST_SKIP() << "a spare of another user is not checked: only root can make one";
 }
 
 // A reply that is a link (to a file of this user's), or a second name of another file, is not

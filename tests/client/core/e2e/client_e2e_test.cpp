@@ -98,6 +98,17 @@ protected:
     ASSERT_TRUE(C.Window.OpenDatabase(nullptr));
   }
 
+  // The web server started again: the next step saves the record kept as typed (detail 2), which
+  // the server then holds.
+  void StoredOnceServedAgain(TClient& C, const std::string& Code, const std::string& Typed) {
+    StartServer();
+    C.Window.NewRecordClick();
+    EXPECT_NE(C.Window.Number(), Code);
+    C.Window.PreviousClick();
+    EXPECT_EQ(C.Window.Number(), Code);
+    EXPECT_EQ(C.View.Editors.Details[2], Typed);
+  }
+
   TPollEventLoop Loop{false};
   fs::path R;
   std::string Folder;
@@ -240,12 +251,7 @@ TEST_F(ClientStackTest, ServerGoneInTheMiddleOfAnEdit) {
   }
   EXPECT_EQ(C.Window.Number(), Code);
   EXPECT_EQ(C.View.Editors.Details[2], "typed while the server was away");
-  StartServer();
-  C.Window.NewRecordClick();
-  EXPECT_NE(C.Window.Number(), Code);
-  C.Window.PreviousClick();
-  EXPECT_EQ(C.Window.Number(), Code);
-  EXPECT_EQ(C.View.Editors.Details[2], "typed while the server was away");
+  StoredOnceServedAgain(C, Code, "typed while the server was away");
 }
 
 // The web server ends on its own (its program killed): the client that started it starts it again
@@ -313,6 +319,68 @@ TEST_F(ClientStackTest, AWebServerThatWentIsStartedAgainAtTheNextRequest) {
   EXPECT_FALSE(Server.Revive(TLocalServer::ServerURL(Port)));
   EXPECT_FALSE(Server.Running());
   Other.Stop();
+}
+
+// The web server went while a record was being edited, and another user's program took the port,
+// answering every request as a save is answered: the save is not sent there (it would be
+// "acknowledged" and stored nowhere), the record stays as typed, and once the port is free again
+// the client's own web server stores it.
+TEST_F(ClientStackTest, ASaveIsNotSentToAnotherUsersProgramOnThePort) {
+  TClient C(*this);
+  C.Session.BeforeSend = [this](const std::string& URL) { Server.Revive(URL); };
+  CreateAndLogIn(C);
+  const std::string Code = C.Window.Number();
+  C.View.Editors.Details[2] = "typed before the port was taken";
+  C.Window.Detail8Change(2);
+  Server.Stop();
+  for (int i = 0; i < 400 && TLocalServer::Answers(Port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_FALSE(TLocalServer::Answers(Port));
+  {
+    TOtherUsersListener Other(static_cast<unsigned short>(Port), "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<HTML>0</HTML>\r\n");
+    if (!Other.Listening()) GTEST_SKIP() << "the port held by another user is not checked: " << Other.Error;
+    TCheckedModalScript Script;
+    Script.ExpectMessage("Port " + std::to_string(Port) + " of this machine is taken by a program of the user nobody", mrOk);
+    Script.ExpectMessage(TRecordWindow::RequestProblemText, mrOk);
+    C.Window.NewRecordClick();
+    EXPECT_EQ(C.Window.Number(), Code);
+    EXPECT_EQ(C.View.Editors.Details[2], "typed before the port was taken");
+  }
+  StoredOnceServedAgain(C, Code, "typed before the port was taken");
+}
+
+// Another installation of this user serves the port: this installation's client sends nothing
+// there (its saves would land in the other installation's databases).  The login is refused with
+// the message naming the port and the way to choose another; the other installation's server
+// serves its own clients as before.
+TEST_F(ClientStackTest, AnotherInstallationsWebServerOnThePortGetsNoRequest) {
+  TClient C(*this);
+  CreateAndLogIn(C);
+  const fs::path B = TestFolder("e2e_second_installation");
+  fs::create_directories(B / "bin");
+  fs::create_directories(B / "Data" / "database");
+  fs::copy_file(fs::path(QN_SOURCE_DIR) / "bin" / "hmserv", B / "bin" / "hmserv");
+  TLocalServer Second;
+  ASSERT_TRUE(Second.Start(B.string() + "/", Port));
+  for (int i = 0; i < 400 && Second.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_FALSE(Second.Running()) << "the port is taken";
+  {
+    TClient Other(*this);
+    Other.Session.BeforeSend = [&Second](const std::string& URL) { Second.Revive(URL); };
+    TCheckedModalScript Script;
+    Script.ExpectMessage("Port " + std::to_string(Port) + " of this machine is taken by another program", mrOk);
+    Script.ExpectMessage("The selected server could not be located.", mrOk);
+    TLoginLogic Login(Other.Session);
+    EXPECT_EQ(Login.Login("Demo"), 0);
+    ASSERT_EQ(Script.Asked().size(), 2u);
+    EXPECT_NE(Script.Asked()[0].Text.find("QN_PORT=" + std::to_string(Port + 1)), std::string::npos);
+  }
+  Second.Stop();
+  {
+    TCheckedModalScript Script;  // the first installation's client goes on
+    C.Window.NewRecordClick();
+  }
+  EXPECT_FALSE(C.Window.Number().empty());
+  fs::remove_all(B);
 }
 
 // Fields, pictures, the attachment, a linked grid 3 line, search and replace and the import over

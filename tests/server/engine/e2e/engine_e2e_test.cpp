@@ -604,6 +604,7 @@ TEST_F(OpenUmaskEndToEnd, OpenHandOverFolderIsMadePrivate) {
   EXPECT_EQ(Curl("two", "id=2").Body, "\r\nUA=two\r\nID=2\r\nLEN=0\r\n");
   ASSERT_EQ(stat(Temp().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
+  if (!root) GTEST_SKIP() << "another user's file in the folder is not checked: only root can make one";
 }
 
 // Links planted for the spares (to a file of the test's own) and for a queued request file: the
