@@ -260,7 +260,7 @@ TEST(NumberTextTest, FiguresAreTheSameUnderADecimalCommaLocale) {
   };
   const std::vector<std::string> plain = figures();
   EXPECT_EQ(plain, (std::vector<std::string>{"7.50", "-1.75", "2.50", "2.67", "-1.00", "2", "1235", "-8", "1000.65",
-                                             "13.00"}));
+                                             "0.00"}));  // "1e3" is no amount
   TDecimalCommaLocale comma;
   ASSERT_TRUE(comma.Active()) << "no decimal-comma locale could be made";
   EXPECT_EQ(figures(), plain);
