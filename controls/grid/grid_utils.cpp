@@ -439,35 +439,6 @@ std::string UnquoteField(char quote, const std::string& text) {
   return out;
 }
 
-bool ReadPlainNumber(const std::string& text, double& value) {
-  std::size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  if (i == n) return false;
-  std::size_t start = i;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  bool digits = false;
-  while (i < n && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
-  }
-  if (!digits) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t e = i + 1;
-    if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
-    if (e >= n || text[e] < '0' || text[e] > '9') return false;
-    while (e < n && text[e] >= '0' && text[e] <= '9') ++e;
-    i = e;
-  }
-  if (i != n) return false;
-  if (text[start] == '+') ++start;  // from_chars takes no plus sign
-  double v = 0;
-  const auto result = std::from_chars(text.data() + start, text.data() + n, v);
-  if (result.ec != std::errc() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
 bool ParseFilterDate(const std::string& text, double& date) {
   const std::string fmt = UpperCaseText(FormatSettings.ShortDateFormat);
   const auto dp = fmt.find('D'), mp = fmt.find('M'), yp = fmt.find('Y');
@@ -499,7 +470,7 @@ namespace {
 // Compares a text with a comparison operand: numbers, then dates, then bytes.
 int CompareOperand(const std::string& text, const std::string& operand) {
   double a = 0, b = 0;
-  if (ReadPlainNumber(text, a) && ReadPlainNumber(operand, b)) return (a > b) - (a < b);
+  if (ReadNumberText(text, a) && ReadNumberText(operand, b)) return (a > b) - (a < b);
   if (ParseFilterDate(text, a) && ParseFilterDate(operand, b)) return (a > b) - (a < b);
   const int r = std::strncmp(text.substr(0, 255).c_str(), operand.substr(0, 255).c_str(), 255);
   return (r > 0) - (r < 0);

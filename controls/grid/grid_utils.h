@@ -88,6 +88,3 @@ bool MatchFilter(const std::string& condition, const std::string& text);
 bool MatchCondition(const std::string& part, const std::string& text);
 bool ParseFilterDate(const std::string& text, double& date);
 
-// The class library's plain number reading: optional blanks and sign, digits with "." as the
-// decimal point, optional exponent, nothing after.  False when the whole text does not read.
-bool ReadPlainNumber(const std::string& text, double& value);

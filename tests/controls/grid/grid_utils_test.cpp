@@ -10,6 +10,10 @@ namespace {
 TEST(GridFilterMatch, ComparisonsPatternsAndCombiners) {
   EXPECT_TRUE(MatchFilter(">10 & <20", "15"));
   EXPECT_FALSE(MatchFilter(">10 & <20", "25"));
+  // Numbers compare as the amounts they read as, not as their bytes.
+  EXPECT_TRUE(MatchFilter(">100", "$150"));
+  EXPECT_TRUE(MatchFilter(">100", "1,500"));
+  EXPECT_TRUE(MatchFilter("<1,000", "999"));
   EXPECT_TRUE(MatchFilter("a*;b*", "bob"));
   EXPECT_FALSE(MatchFilter("!a*", "apple"));
   EXPECT_TRUE(MatchFilter("!a*", "pear"));
