@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "controls/grid/grid_utils.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
 
 bool Contains(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-// The text as a number when all of it reads as one.
-bool ReadNumber(const std::string& Text, double& Value) { return !Text.empty() && TryStrToFloat(Text, Value); }
+// The text as a number when all of it reads as one, an amount as everywhere ("$1,234.50").
+bool ReadNumber(const std::string& Text, double& Value) { return ReadNumberText(Text, Value); }
 
 double FilteredNumber(const std::string& Text) {
   double Value = 0;

@@ -1,8 +1,11 @@
 #include "server/server_functions.h"
 
+#include <cmath>
 #include <functional>
 #include <utility>
 
+#include "controls/grid/grid_utils.h"
+#include "platform/rtl/plain_numbers.h"
 #include "platform/rtl/sysutils.h"
 
 namespace {
@@ -340,9 +343,13 @@ void UpdateValue(ItemRecord& Record, int Code, const std::string& Text) {
 
 std::string AddAmount(const THandlerContext& Context, const std::string& Current, int Amount) {
   Context.Reply("AT ADD " + Current);
-  int Value = 0;
-  if (TryStrToInt(Current, Value)) return std::to_string(static_cast<long long>(Value) + Amount);
-  return std::to_string(Amount);
+  // The field's value is read as every amount is ("1,000", "$12.50", "1.5"): a value the reading
+  // takes is never replaced by the amount alone.  A whole sum is written as one, any other with
+  // two decimals.
+  double Value = 0;
+  if (!ReadNumberText(Current, Value)) return std::to_string(Amount);
+  const double Sum = Value + Amount;
+  return FixedPointText(Sum, Sum == std::trunc(Sum) && std::fabs(Sum) < 9007199254740992.0 ? 0 : 2);
 }
 
 bool MoveGridItem(const THandlerContext& Context, const std::string& RecordCode,

@@ -15,8 +15,8 @@ std::string PutFieldValue(const ItemRecord& Record, int Code);
 // Writes a field by its record field code (40-42: check boxes 1-3 from "On"/"Off"); other codes
 // change nothing.  Extra integers take decimal text and raise EConvertError on anything else.
 void UpdateValue(ItemRecord& Record, int Code, const std::string& Text);
-// Writes "AT ADD " + Current; the result is Current + Amount when Current is an integer, else
-// Amount alone.
+// Writes "AT ADD " + Current; the result is Current + Amount when Current reads as an amount
+// (ReadNumberText; a whole sum written as one, another with two decimals), else Amount alone.
 std::string AddAmount(const THandlerContext& Context, const std::string& Current, int Amount);
 
 // The grid line functions: the line LineID of the record's grid (GridID "3": grid 3, else

@@ -187,63 +187,14 @@ std::string NumberTextOf(const std::string& Text) {
   return Kept.empty() ? "0" : Kept;
 }
 
-// Number texts are read and written in the plain form, whatever the desktop's locale.
-static bool ReadNumber(const std::string& Text, double& Value) { return ReadPlainNumber(Text, Value); }
-
+// Every amount and number text is read by the one reading of numbers (ReadNumberText), whatever
+// the desktop's locale; a text that does not read counts as 0.
 static double NumberOf(const std::string& Text) {
   double Value = 0;
-  return ReadNumber(NumberTextOf(Text), Value) ? Value : 0.0;
+  return ReadNumberText(Text, Value) ? Value : 0.0;
 }
 
-bool ReadAmountText(const std::string& Text, double& Value) {
-  auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
-  // The sign may stand before or after a currency sign: "-$5", "$-5".
-  std::size_t First = Text.find_first_of("0123456789.,-");
-  std::size_t Last = Text.find_last_of("0123456789.,");
-  if (First == std::string::npos || Last == std::string::npos || Last < First) return false;
-  std::string Core = Text.substr(First, Last - First + 1);
-  bool Negative = false;
-  if (!Core.empty() && Core[0] == '-') {
-    Negative = true;
-    Core.erase(0, 1);
-    const std::size_t Start = Core.find_first_of("0123456789.,-");
-    if (Start == std::string::npos) return false;
-    Core.erase(0, Start);
-    if (!Core.empty() && Core[0] == '-') return false;
-  }
-  const std::size_t Point = Core.find('.');
-  const std::string Whole = Core.substr(0, Point);
-  const std::string Fraction = Point == std::string::npos ? "" : Core.substr(Point + 1);
-  for (char C : Fraction)
-    if (!IsDigit(C)) return false;
-  // The whole part: plain digits, or groups of three after a first group of one to three.
-  std::string Digits;
-  if (Whole.find(',') == std::string::npos) {
-    for (char C : Whole)
-      if (!IsDigit(C)) return false;
-    Digits = Whole;
-  } else {
-    std::size_t Group = 0;
-    bool FirstGroup = true;
-    for (std::size_t i = 0; i <= Whole.size(); ++i) {
-      if (i == Whole.size() || Whole[i] == ',') {
-        if (FirstGroup ? (Group < 1 || Group > 3) : Group != 3) return false;
-        FirstGroup = false;
-        Group = 0;
-      } else if (IsDigit(Whole[i])) {
-        Digits += Whole[i];
-        ++Group;
-      } else {
-        return false;
-      }
-    }
-  }
-  if (Digits.empty() && Fraction.empty()) return false;
-  double Read = 0;
-  if (!ReadNumber((Digits.empty() ? "0" : Digits) + (Fraction.empty() ? "" : "." + Fraction), Read)) return false;
-  Value = Negative ? -Read : Read;
-  return true;
-}
+bool ReadAmountText(const std::string& Text, double& Value) { return ReadNumberText(Text, Value); }
 
 std::string AmountRefusal(const std::string& Text, const std::string& FieldName) {
   double Value = 0;
@@ -271,8 +222,7 @@ std::string TypedAmountRefusal(const TConfiguration& Config, const ItemRecord& R
 static std::string TwoDecimals(double Value) { return FixedPointText(Value, 2); }
 
 std::string RoundNumberText(const std::string& Text) {
-  double Value = 0;
-  if (!ReadNumber(Text, Value)) Value = 0;
+  const double Value = NumberOf(Text);
   const int Old = std::fegetround();
   std::fesetround(FE_TONEAREST);
   const double Rounded = std::nearbyint(Value);
@@ -302,7 +252,7 @@ std::string SumNumberList(const std::vector<std::string>& List) {
   double Sum = 0;
   for (const auto& Line : List) {
     double Value = 0;
-    if (ReadNumber(NumberTextOf(Line), Value)) Sum += Value;
+    if (ReadNumberText(Line, Value)) Sum += Value;
   }
   return TwoDecimals(Sum);
 }

@@ -80,9 +80,10 @@ inline void FreeEntryList(TEntryList& List) { List.clear(); }
 
 // Digits and "-" and the last "." of the text, in their order; "0" when nothing is kept.
 std::string NumberTextOf(const std::string& Text);
-// A typed amount read the way the program writes numbers: digits, grouped by "," in threes or
-// not grouped, an optional "." and decimals, a "-" in front; a currency sign or word before or
-// after.  False for any other text, "99,95" and "1.000,50" among them: those are no amount.
+// An amount, read by the one reading of numbers (ReadNumberText of the grid's utilities): digits,
+// grouped by "," in threes or not grouped, an optional "." and decimals, a "-" in front; a
+// currency sign or code before or after.  False for any other text, "99,95", "1.000,50" and "5-"
+// among them: those are no amount.
 bool ReadAmountText(const std::string& Text, double& Value);
 // The one word on a typed amount, wherever money is typed (the row editor, the record's money
 // fields): "" when Text is blank or reads as an amount, else the message naming FieldName.
@@ -98,12 +99,12 @@ std::string TypedAmountRefusal(const TConfiguration& Config, const ItemRecord& R
                                const std::array<std::string, 6>& OthersBefore);
 // The number rounded to the nearest integer (halves to the even one); 0 when it is no number.
 std::string RoundNumberText(const std::string& Text);
-// Two decimals.
+// Each operand read as an amount (0 when it is none); the result with two decimals.
 std::string AddNumberText(const std::string& A, const std::string& B);
 std::string SubtractNumberText(const std::string& A, const std::string& B);
 std::string MaxNumberText(const std::string& A, const std::string& B);
 std::string MinNumberText(const std::string& A, const std::string& B);
 // "NA" when B is 0.
 std::string DivideNumberText(const std::string& A, const std::string& B);
-// The sum of the lines that read as numbers, two decimals.
+// The sum of the lines that read as amounts, two decimals.
 std::string SumNumberList(const std::vector<std::string>& List);

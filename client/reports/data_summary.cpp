@@ -90,7 +90,7 @@ bool TDataSummary::FillSummaryGrid() {
       if (g < 0) continue;
     }
     TAcc& A = Acc[static_cast<std::size_t>(g)];
-    const std::string V = NumberTextOf(Cell(SummaryCol, r));
+    const std::string V = Cell(SummaryCol, r);
     A.Total = AddNumberText(A.Total, V);
     A.Count = AddNumberText(A.Count, "1");
     ++A.Records;

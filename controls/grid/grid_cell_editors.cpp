@@ -642,7 +642,7 @@ void TQnStringGrid::ShowCellControl(int Kind) {
       } else if (Kind == edFloatSpinEdit) {
         spin.SetSpinType(sptFloat);
         double v = 0;
-        spin.SetFloatValue(ReadPlainNumber(NormalizeNumber(text), v) ? v : 0);
+        spin.SetFloatValue(ReadNumberText(text, v) ? v : 0);
       } else if (Kind == edDateSpinEdit) {
         spin.SetSpinType(sptDate);
         TDateTime d = 0;

@@ -58,28 +58,6 @@ int CompareBytes(const std::string& a, const std::string& b) {
   return (r > 0) - (r < 0);
 }
 
-// Reads a number cell: suffix and prefix removed (first occurrence), thousands separators
-// removed when grouped (a cell whose separators stand out of their groups of three reads as
-// none), the decimal separator made ".".  An empty cell reads as 0.
-bool ReadSortNumber(const std::string& cell, const std::string& prefix, const std::string& suffix,
-                    bool grouped, double& value) {
-  if (cell.empty()) {
-    value = 0;
-    return true;
-  }
-  const char d = FormatSettings.DecimalSeparator;
-  if (prefix.empty() && suffix.empty() && !grouped && d == '.') return ReadPlainNumber(cell, value);
-  std::string s = cell;
-  if (!suffix.empty())
-    if (auto p = s.find(suffix); p != std::string::npos) s.erase(p, suffix.size());
-  if (!prefix.empty())
-    if (auto p = s.find(prefix); p != std::string::npos) s.erase(p, prefix.size());
-  if (grouped && !RemoveThousandSeparators(s)) return false;
-  if (d != '.')
-    if (auto p = s.find(d); p != std::string::npos) s[p] = '.';
-  return ReadPlainNumber(s, value);
-}
-
 }  // namespace
 
 // The grid's own day-month-year reader; 0 when the text does not read.
@@ -156,7 +134,8 @@ std::uint64_t HeadOf(const std::string& text) {
 }  // namespace
 
 TSortStyle AutoSortStyle(const std::string& t) {
-  if (IsNumericText(t) < 2) return sortNumber;
+  double number = 0;
+  if (t.find_first_not_of(' ') == std::string::npos || ReadNumberText(t, number)) return sortNumber;
   const auto p = t.find('/');
   const int pos = p == std::string::npos ? 0 : static_cast<int>(p) + 1;
   if (pos > 1 && pos < static_cast<int>(t.size()) && pos < 4 &&
@@ -178,12 +157,11 @@ TSortKey MakeKey(const std::string& text, const TColumnFormat& format) {
   return key;
 }
 
-// The number a comparison in `style` reads (the automatic style reads plain numbers).
-bool KeyNumber(const TSortKey& key, TSortStyle style, const TColumnFormat& format, double& value) {
-  if (key.NumberState < 0) {
-    const bool grouped = style == sortNumberGrouped && key.Asked == sortNumberGrouped;
-    key.NumberState = ReadSortNumber(*key.Text, format.Prefix, format.Suffix, grouped, key.Number) ? 1 : 0;
-  }
+// The number a comparison reads, in any number style: the one reading of numbers, after the
+// column's prefix and suffix.
+bool KeyNumber(const TSortKey& key, TSortStyle, const TColumnFormat& format, double& value) {
+  if (key.NumberState < 0)
+    key.NumberState = ReadColumnNumber(*key.Text, format.Prefix, format.Suffix, key.Number) ? 1 : 0;
   value = key.Number;
   return key.NumberState == 1;
 }

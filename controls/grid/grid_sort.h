@@ -14,7 +14,8 @@ enum TSortStyle : std::uint8_t {
   sortMarkupText, sortGraphicIndex
 };
 
-// The style an automatic column takes for a cell: sortNumber for an integer or number text,
+// The style an automatic column takes for a cell: sortNumber for a blank text or one that reads
+// as a number (ReadNumberText),
 // sortDateTime for a text with "/" after one or two digits and before a digit, else sortText.
 TSortStyle AutoSortStyle(const std::string& text);
 

@@ -128,23 +128,114 @@ bool ThousandsGroupsValid(const std::string& text) {
   return true;
 }
 
-std::string NormalizeNumber(const std::string& text) {
-  const char thousand = FormatSettings.ThousandSeparator;
-  const char decimal = FormatSettings.DecimalSeparator;
-  const bool ungroup = ThousandsGroupsValid(text);
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == thousand && ungroup) continue;
-    out += c == decimal ? '.' : c;
-  }
-  return out;
+namespace {
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// A character of the figure itself: a digit or one of the two separators.
+bool IsFigureChar(char c) {
+  return IsDigitChar(c) || c == FormatSettings.ThousandSeparator || c == FormatSettings.DecimalSeparator;
 }
 
-bool RemoveThousandSeparators(std::string& text) {
-  if (!ThousandsGroupsValid(text)) return false;
-  text.erase(std::remove(text.begin(), text.end(), FormatSettings.ThousandSeparator), text.end());
+// A character that belongs to no currency word: the figure's, a sign.
+bool IsNumberMark(char c) { return IsFigureChar(c) || c == '-' || c == '+'; }
+
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A currency sign or code: "$" and bytes beyond ASCII ("€", "£"), up to three capitals joined
+// before them ("US$"), or three capitals alone ("EUR").  The empty word is none, and allowed.
+bool IsCurrencyWord(const std::string& word) {
+  std::size_t capitals = 0;
+  while (capitals < word.size() && word[capitals] >= 'A' && word[capitals] <= 'Z') ++capitals;
+  if (capitals == word.size()) return capitals == 0 || capitals == 3;
+  if (capitals > 3) return false;
+  for (std::size_t i = capitals; i < word.size(); ++i)
+    if (word[i] != '$' && static_cast<unsigned char>(word[i]) < 0x80) return false;
   return true;
+}
+
+}  // namespace
+
+bool ReadNumberText(const std::string& text, TNumberText& number) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] == ' ') ++i;
+  // The word before the sign, the sign, the word after the sign: one of the words at most.
+  std::size_t start = i;
+  while (i < n && !IsNumberMark(text[i])) ++i;
+  std::string before = text.substr(start, i - start);
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    start = ++i;
+    while (i < n && !IsNumberMark(text[i])) ++i;
+    const std::string afterSign = text.substr(start, i - start);
+    if (!TrimBlanks(before).empty() && !TrimBlanks(afterSign).empty()) return false;
+    if (TrimBlanks(before).empty()) before = afterSign;
+  }
+  start = i;
+  while (i < n && IsFigureChar(text[i])) ++i;
+  const std::string figure = text.substr(start, i - start);
+  std::string after = text.substr(i);
+  for (char c : after)
+    if (IsNumberMark(c)) return false;
+  before = before.substr(std::min(before.find_first_not_of(' '), before.size()));
+  after.erase(std::min(after.find_last_not_of(' ') + 1, after.size()));
+  const std::string beforeWord = TrimBlanks(before), afterWord = TrimBlanks(after);
+  if (!IsCurrencyWord(beforeWord) || !IsCurrencyWord(afterWord) || (!beforeWord.empty() && !afterWord.empty()))
+    return false;
+  // The figure: one decimal separator at most, thousands separators only in groups of three
+  // before it.
+  const char thousand = FormatSettings.ThousandSeparator, decimal = FormatSettings.DecimalSeparator;
+  const std::size_t point = figure.find(decimal);
+  const std::string whole = figure.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : figure.substr(point + 1);
+  for (char c : fraction)
+    if (!IsDigitChar(c)) return false;
+  if (!ThousandsGroupsValid(figure)) return false;
+  std::string digits;
+  for (char c : whole)
+    if (c != thousand) digits += c;
+  if (digits.empty() && fraction.empty()) return false;
+  const std::string plain = (digits.empty() ? std::string("0") : digits) + (fraction.empty() ? "" : "." + fraction);
+  double value = 0;
+  const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (result.ec != std::errc() || result.ptr != plain.data() + plain.size() || !std::isfinite(value)) return false;
+  number.Value = negative ? -value : value;
+  number.Negative = negative;
+  number.Before = before;
+  number.After = after;
+  number.Decimals = static_cast<int>(fraction.size());
+  number.Point = point != std::string::npos;
+  number.Grouped = whole.find(thousand) != std::string::npos;
+  number.LeadingZero = digits.size() > 1 && digits[0] == '0';
+  const std::string all = digits + fraction;
+  const std::size_t first = all.find_first_not_of('0');
+  number.Significant = first == std::string::npos ? 0 : static_cast<int>(all.size() - first);
+  return true;
+}
+
+bool ReadNumberText(const std::string& text, double& value) {
+  TNumberText number;
+  if (!ReadNumberText(text, number)) return false;
+  value = number.Value;
+  return true;
+}
+
+bool ReadColumnNumber(std::string text, const std::string& prefix, const std::string& suffix, double& value) {
+  if (!suffix.empty())
+    if (auto p = text.find(suffix); p != std::string::npos) text.erase(p, suffix.size());
+  if (!prefix.empty())
+    if (auto p = text.find(prefix); p != std::string::npos) text.erase(p, prefix.size());
+  if (text.find_first_not_of(' ') == std::string::npos) {
+    value = 0;
+    return true;
+  }
+  return ReadNumberText(text, value);
 }
 
 int IsNumericText(const std::string& text) {
@@ -348,35 +439,6 @@ std::string UnquoteField(char quote, const std::string& text) {
   return out;
 }
 
-bool ReadPlainNumber(const std::string& text, double& value) {
-  std::size_t i = 0, n = text.size();
-  while (i < n && text[i] == ' ') ++i;
-  if (i == n) return false;
-  std::size_t start = i;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  bool digits = false;
-  while (i < n && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
-  if (i < n && text[i] == '.') {
-    ++i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') { ++i; digits = true; }
-  }
-  if (!digits) return false;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t e = i + 1;
-    if (e < n && (text[e] == '+' || text[e] == '-')) ++e;
-    if (e >= n || text[e] < '0' || text[e] > '9') return false;
-    while (e < n && text[e] >= '0' && text[e] <= '9') ++e;
-    i = e;
-  }
-  if (i != n) return false;
-  if (text[start] == '+') ++start;  // from_chars takes no plus sign
-  double v = 0;
-  const auto result = std::from_chars(text.data() + start, text.data() + n, v);
-  if (result.ec != std::errc() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
 bool ParseFilterDate(const std::string& text, double& date) {
   const std::string fmt = UpperCaseText(FormatSettings.ShortDateFormat);
   const auto dp = fmt.find('D'), mp = fmt.find('M'), yp = fmt.find('Y');
@@ -408,7 +470,7 @@ namespace {
 // Compares a text with a comparison operand: numbers, then dates, then bytes.
 int CompareOperand(const std::string& text, const std::string& operand) {
   double a = 0, b = 0;
-  if (ReadPlainNumber(text, a) && ReadPlainNumber(operand, b)) return (a > b) - (a < b);
+  if (ReadNumberText(text, a) && ReadNumberText(operand, b)) return (a > b) - (a < b);
   if (ParseFilterDate(text, a) && ParseFilterDate(operand, b)) return (a > b) - (a < b);
   const int r = std::strncmp(text.substr(0, 255).c_str(), operand.substr(0, 255).c_str(), 255);
   return (r > 0) - (r < 0);

@@ -28,12 +28,35 @@ int GetTextKind(const std::string& text, bool htmlEnabled);
 // "12,34" and "1.234,50" are no numbers.  True when every separator of the text stands so (and
 // for a text without one).
 bool ThousandsGroupsValid(const std::string& text);
-// The text with "." for the decimal separator and without its thousands separators when they are
-// grouped as above; a separator out of place stays, so that the text reads as no number.
-std::string NormalizeNumber(const std::string& text);
-// Takes the thousands separators out of the text; false, leaving it alone, when one stands out
-// of place.
-bool RemoveThousandSeparators(std::string& text);
+// What ReadNumberText finds in a text besides the value: the currency sign or code before and
+// after the figure as written (blanks between them and the figure included), the count of
+// decimals, whether the decimal separator stands, whether the thousands are grouped, whether the
+// whole part starts with a 0 followed by another digit ("007"), and the significant digits.
+struct TNumberText {
+  double Value = 0;
+  bool Negative = false;
+  std::string Before, After;
+  int Decimals = 0;
+  bool Point = false;
+  bool Grouped = false;
+  bool LeadingZero = false;
+  int Significant = 0;
+};
+// The one reading of an amount or a number in a cell, wherever the program reads one: a figure
+// of digits, grouped in threes by the thousands separator or not grouped, with an optional
+// decimal separator and decimals (the separators of FormatSettings: "," and "." unless a caller
+// sets others, never the desktop's locale), a "-" or "+" in front of it, and at most one
+// currency sign or code before it (the sign may stand before or after that) or after it: "$",
+// signs beyond ASCII such as "€", a code of three capitals ("EUR"), or capitals joined to a sign
+// ("US$").  Blanks around the parts are allowed.  Every other text is no number: a "-" after the
+// figure ("5-", "5.-"), separators out of their groups ("99,95", "1.234,50"), an exponent
+// ("1e5"), two figures ("1 2"), any other word or mark ("5 kg", "(5)", "5%"), a blank text.
+bool ReadNumberText(const std::string& text, TNumberText& number);
+bool ReadNumberText(const std::string& text, double& value);
+// A number of a grid or list column whose cells carry the column's prefix and suffix: the first
+// occurrence of the suffix, then of the prefix, taken out, the rest read by ReadNumberText; a
+// text left blank reads as 0.
+bool ReadColumnNumber(std::string text, const std::string& prefix, const std::string& suffix, double& value);
 // 0 for digits and "-" only (the empty text too), 1 for a number with decimal or well-placed
 // thousands separators, 2 for any other text.
 int IsNumericText(const std::string& text);
@@ -65,6 +88,3 @@ bool MatchFilter(const std::string& condition, const std::string& text);
 bool MatchCondition(const std::string& part, const std::string& text);
 bool ParseFilterDate(const std::string& text, double& date);
 
-// The class library's plain number reading: optional blanks and sign, digits with "." as the
-// decimal point, optional exponent, nothing after.  False when the whole text does not read.
-bool ReadPlainNumber(const std::string& text, double& value);

@@ -1,6 +1,5 @@
 // Workbook import and export of TQnStringGrid through the workbook application.
 #include <cctype>
-#include <charconv>
 
 #include "controls/grid/grid_sort.h"
 #include "controls/grid/grid_utils.h"
@@ -41,36 +40,17 @@ private:
   TWorkbookApplication& FApp;
 };
 
-// A number text as the grid shows it (prefix and suffix taken off, thousands grouped or not,
-// the decimal separator of the format settings), read without loss: a leading zero ("007"),
-// more digits than a number holds, or any other character leaves it a text.
-bool ReadShownNumber(std::string text, const std::string& prefix, const std::string& suffix, double& value,
-                     int& decimals, bool& grouped) {
+// A number text as the grid shows it (prefix and suffix taken off), read by the one reading of
+// numbers and kept as shown: its currency sign or code goes into the number's format; a leading
+// zero ("007"), more digits than a number holds, or "-0" leaves it a text.
+bool ReadShownNumber(std::string text, const std::string& prefix, const std::string& suffix, TNumberText& number) {
   if (!suffix.empty())
     if (auto p = text.find(suffix); p != std::string::npos) text.erase(p, suffix.size());
   if (!prefix.empty())
     if (auto p = text.find(prefix); p != std::string::npos) text.erase(p, prefix.size());
-  if (text.empty() || IsNumericText(text) > 1) return false;
-  grouped = text.find(FormatSettings.ThousandSeparator) != std::string::npos;
-  const std::string plain = NormalizeNumber(text);
-  std::size_t i = plain[0] == '-' ? 1 : 0;
-  const std::size_t intStart = i;
-  while (i < plain.size() && std::isdigit(static_cast<unsigned char>(plain[i]))) ++i;
-  const std::size_t intDigits = i - intStart;
-  decimals = 0;
-  if (i < plain.size() && plain[i] == '.') {
-    ++i;
-    while (i < plain.size() && std::isdigit(static_cast<unsigned char>(plain[i]))) ++i, ++decimals;
-    if (decimals == 0) return false;
-  }
-  if (i != plain.size() || intDigits == 0 || (intDigits > 1 && plain[intStart] == '0')) return false;
-  const std::size_t significant = plain.find_first_not_of("-0.");
-  if (significant == std::string::npos) return plain[0] != '-';  // zero; "-0" stays as shown
-  std::size_t digits = 0;
-  for (std::size_t k = significant; k < plain.size(); ++k) digits += plain[k] != '.';
-  if (digits > 15) return false;
-  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  return ec == std::errc() && end == plain.data() + plain.size();
+  if (!ReadNumberText(text, number)) return false;
+  if (number.LeadingZero || number.Significant > 15) return false;
+  return !(number.Negative && number.Value == 0);
 }
 
 // Makes the item a number or a date when the grid takes the cell for one, as its sorting does:
@@ -83,15 +63,14 @@ void TypeItem(TVarArray& value, int row, int col, const std::string& text, TSort
   // A column the grid is told holds text (codes of digits) stays text.
   if (style == sortText) return value.KeepText(row, col);
   if (style == sortAuto) style = AutoSortStyle(text);
-  double number = 0;
-  int decimals = 0;
-  bool grouped = false;
+  TNumberText number;
   TDateTime date = 0;
   switch (style) {
     case sortNumber:
     case sortNumberGrouped:
-      if (ReadShownNumber(text, prefix, suffix, number, decimals, grouped))
-        value.SetNumber(row, col, number, decimals, grouped);
+      if (ReadShownNumber(text, prefix, suffix, number))
+        value.SetNumber(row, col, number.Value, number.Decimals, number.Grouped, number.Before,
+                        (number.Point && number.Decimals == 0 ? "." : "") + number.After);
       break;
     case sortDateTime:
       if (dateFormat.empty() ? TryStrToDateTime(text, date) : TryStrToDateTime(text, date, dateFormat))

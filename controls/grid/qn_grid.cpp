@@ -181,10 +181,9 @@ void TQnStringGrid::SetInts(int ACol, int ARow, int Value) { SetCells(ACol, ARow
 
 double TQnStringGrid::Floats(int ACol, int ARow) const {
   const std::string& cell = Cells(ACol, ARow);
-  const std::string s = cell.empty() ? std::string(1, '0') : cell;
   double value = 0;
-  if (!ReadPlainNumber(NormalizeNumber(s), value))
-    throw EQnGridError("Cell does not contain integer value");
+  if (cell.empty()) return 0;
+  if (!ReadNumberText(cell, value)) throw EQnGridError("Cell does not contain integer value");
   return value;
 }
 

@@ -29,25 +29,6 @@ bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
 
 int Sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
-// A number after the prefix, the suffix and (grouped) the thousands separators are taken out;
-// false when the text does not read. An empty text reads as 0.
-bool ReadListNumber(std::string text, const std::string& prefix, const std::string& suffix, bool grouped,
-                    double& value) {
-  if (!prefix.empty())
-    if (auto p = text.find(prefix); p != std::string::npos) text.erase(p, prefix.size());
-  if (!suffix.empty())
-    if (auto p = text.find(suffix); p != std::string::npos) text.erase(p, suffix.size());
-  if (grouped && !RemoveThousandSeparators(text)) return false;
-  if (FormatSettings.DecimalSeparator != '.')
-    if (auto p = text.find(FormatSettings.DecimalSeparator); p != std::string::npos) text[p] = '.';
-  text = Trim(text);
-  if (text.empty()) {
-    value = 0;
-    return true;
-  }
-  return ReadPlainNumber(text, value);
-}
-
 }  // namespace
 
 bool IsShellLink(const std::string& Link) {
@@ -151,8 +132,7 @@ int TQnListView::CompareItems(TListItem* Item1, TListItem* Item2) {
     case sortNumber:
     case sortNumberGrouped: {
       double a = 0, b = 0;
-      const bool grouped = style == sortNumberGrouped;
-      if (ReadListNumber(t1, prefix, suffix, grouped, a) && ReadListNumber(t2, prefix, suffix, grouped, b))
+      if (ReadColumnNumber(t1, prefix, suffix, a) && ReadColumnNumber(t2, prefix, suffix, b))
         res = a > b ? 1 : a < b ? -1 : 0;
       break;
     }

@@ -6,5 +6,5 @@
 
 // Exactly `decimals` digits after the point, rounded from the exact binary value (as "%.*f" of
 // the C library rounds in its "C" locale).
-// (The reading of such numbers is the grid's ReadPlainNumber.)
+// (The reading of such numbers is the grid's ReadNumberText.)
 std::string FixedPointText(double value, int decimals);

@@ -86,6 +86,10 @@ TEST(SearchRange, NumbersOnlyWhenAllThreeRead) {
   EXPECT_FALSE(RangeMatches("100", "1", "3"));  // as numbers; as text "100" would lie between
   EXPECT_TRUE(RangeMatches("100", "1", "3x"));   // text: "1" >= "1", "100" <= "3x"
   EXPECT_FALSE(RangeMatches("", "1", "3"));
+  // A value is read as every amount is: "$12.50" lies between 10 and 20 (as a text it did not).
+  EXPECT_TRUE(RangeMatches("$12.50", "10", "20"));
+  EXPECT_TRUE(RangeMatches("1,500", "1,000", "$2,000"));
+  EXPECT_FALSE(RangeMatches("$25", "10", "20"));
 }
 
 TEST_F(SearchTest, StatusMemosAndOthers) {

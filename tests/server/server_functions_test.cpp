@@ -219,9 +219,17 @@ TEST_F(FunctionsTest, AddAmountOnIntegersAndOtherTexts) {
   EXPECT_EQ(Add("12", 30), "42");
   EXPECT_EQ(Add("-5", 2), "-3");
   EXPECT_EQ(Add("2147483647", 1), "2147483648");
-  EXPECT_EQ(Add("99999999999", 2), "2");  // beyond an Integer: not a number
-  EXPECT_EQ(Add("1.5", 2), "2");
+  // The value is read as every amount is: it is added to, never replaced by the amount alone
+  // (these were "2", "2", "5" and "3": the stored value was lost).
+  EXPECT_EQ(Add("99999999999", 2), "100000000001");
+  EXPECT_EQ(Add("1.5", 2), "3.50");
+  EXPECT_EQ(Add("1,000", 5), "1005");
+  EXPECT_EQ(Add("$12.25", 3), "15.25");
+  EXPECT_EQ(Add("-0.5", 0), "-0.50");
+  // What no amount reading takes is still replaced by the amount.
   EXPECT_EQ(Add("", 7), "7");
+  EXPECT_EQ(Add("n/a", 3), "3");
+  EXPECT_EQ(Add("5-", 3), "3");
 }
 
 }  // namespace

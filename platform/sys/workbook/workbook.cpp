@@ -227,6 +227,14 @@ TZipParts NewWorkbookParts() {
   };
 }
 
+// A text shown as it is in a number format: in quotes, each quote of its own written escaped.
+std::string QuotedFormatText(const std::string& text) {
+  if (text.empty()) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\\\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
 }  // namespace
 
 struct TWorkbook::TSheetEntry {
@@ -257,12 +265,15 @@ TVarTyped& TVarArray::TypedItem(int row, int col) {
   return FTyped[at];
 }
 
-void TVarArray::SetNumber(int row, int col, double value, int decimals, bool grouped) {
+void TVarArray::SetNumber(int row, int col, double value, int decimals, bool grouped, const std::string& before,
+                          const std::string& after) {
   TVarTyped& t = TypedItem(row, col);
   t.Type = TVarType::Number;
   t.Value = value;
   t.Decimals = std::clamp(decimals, 0, 30);
   t.Grouped = grouped;
+  t.Before = before;
+  t.After = after;
 }
 
 void TVarArray::KeepText(int row, int col) { TypedItem(row, col).Type = TVarType::KeptText; }
@@ -309,9 +320,11 @@ void TRange::SetValue(const TVarArray& value) {
       if (t.Type == TVarType::KeptText) {
         n.Text = true;
       } else if (t.Type == TVarType::Number) {
-        // A whole number without grouping shows as written in the general format.
-        std::string code = t.Grouped ? "#,##0" : t.Decimals > 0 ? "0" : "General";
+        // A whole number without grouping or texts around shows as written in the general format.
+        const bool texts = !t.Before.empty() || !t.After.empty();
+        std::string code = t.Grouped ? "#,##0" : t.Decimals > 0 || texts ? "0" : "General";
         if (t.Decimals > 0) code += "." + std::string(static_cast<std::size_t>(t.Decimals), '0');
+        if (texts) code = QuotedFormatText(t.Before) + code + QuotedFormatText(t.After);
         n.Value = ShortestNumber(t.Value);
         n.Style = book.NumberStyle(code);
       } else if (t.Type == TVarType::Date) {

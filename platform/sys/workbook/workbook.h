@@ -23,6 +23,7 @@ struct TVarTyped {
   double Value = 0;
   int Decimals = 0;
   bool Grouped = false;
+  std::string Before, After;  // a number's texts shown before and after it ("$", " €")
 };
 
 // A range value: a two-dimensional array of texts with bounds 1..Rows and 1..Cols, as the
@@ -41,8 +42,10 @@ public:
   // The items row by row, Cols() to a row.
   std::string* Data() { return FItems.data(); }
   const std::string* Data() const { return FItems.data(); }
-  // Makes the item a number or a date-time (its text stays what the value shows).
-  void SetNumber(int row, int col, double value, int decimals, bool grouped);
+  // Makes the item a number or a date-time (its text stays what the value shows); a number may
+  // be shown with texts before and after it, such as a currency sign.
+  void SetNumber(int row, int col, double value, int decimals, bool grouped, const std::string& before = "",
+                 const std::string& after = "");
   void SetDate(int row, int col, double dateTime);
   // Keeps the item a text in the sheet, digits and leading zeros as they are.
   void KeepText(int row, int col);

@@ -283,6 +283,28 @@ TEST_F(GridLineServerTest, AnAmountThatDoesNotReadIsToldInTheEditorAndNotSent) {
   EXPECT_NE(UnreadableLineAmount(In, {"NEW", "", "", "1.000,5"}).find("of Qty"), std::string::npos);
 }
 
+// A "-" after the figure was taken for a currency word by the check while the Add read the text
+// as 0: "5-" went to the server as an Add of 0, without a word.  It is refused where it is typed;
+// what the check lets pass is added as it reads.
+TEST_F(GridLineServerTest, TheEditorAddsExactlyWhatItsCheckReads) {
+  for (const char* Typed : {"5-", "5.-", "1,234.50-", "$5 -"}) {
+    Commands->OpenRowEditor = [&](int Grid, int Row) { return Commands->SendRowEditor(Grid, Row, {"NEW", Typed, "x"}); };
+    TCheckedModalScript Script;
+    Script.ExpectMessage(std::string("The value \"") + Typed + "\" of Qty is not an amount", mrOk);
+    Served->Recorder.Clear();
+    Commands->InsertClick(3);
+    for (const auto& V : Served->Recorder.Verbs()) EXPECT_NE(V, "X") << Typed;
+  }
+  EXPECT_EQ(View.Editors.Details[4], "");
+  const auto D = Defs({{"Qty", "", "Add", "Stock"}});
+  const TCellRows Grid{{"LINE ID", "Qty"}};
+  for (const auto& [Typed, Added] : std::vector<std::pair<std::string, std::string>>{
+           {"$5 ", "5"}, {"USD 1,000", "1000"}, {"-$2", "-2"}, {"12 \xE2\x82\xAC", "12"}}) {
+    ASSERT_EQ(UnreadableLineAmount(Input(Grid, D), {"NEW", Typed}), "") << Typed;
+    EXPECT_EQ(BuildLineUpdate(Input(Grid, D), -1, {"NEW", Typed})[1][4], Added) << Typed;
+  }
+}
+
 TEST_F(GridLineServerTest, RefusedAndReadOnlyCommandsChangeNothing) {
   // An amount beyond a whole number the server adds is refused before anything is sent.
   Commands->OpenRowEditor = [this](int Grid, int Row) {

@@ -215,6 +215,28 @@ TEST(NumberTextTest, AmountsReadOnlyTheWayTheProgramWritesNumbers) {
   }
 }
 
+// The check and every reading of an amount agree: a text the check lets pass is added and summed
+// as the value it reads, a text it refuses counts as nothing.  A "-" after the figure passed the
+// check as a currency word while the sums read 0; "99,95" was refused but summed as 9995.
+TEST(NumberTextTest, TheCheckAcceptsExactlyWhatTheSumsRead) {
+  const std::pair<const char*, const char*> Texts[] = {
+      {"5-", nullptr},          {"5.-", nullptr},      {"1,234.50-", nullptr},     {"$5 -", nullptr},
+      {"99,95", nullptr},       {"1e3", nullptr},      {"1.2.3", nullptr},         {"5 kg", nullptr},
+      {"$5", "5.00"},           {"-$5.25", "-5.25"},   {"12.50 \xE2\x82\xAC", "12.50"}, {"1,234.50", "1234.50"},
+      {"USD 7", "7.00"},        {" 3 ", "3.00"}};
+  for (const auto& [Text, Read] : Texts) {
+    const bool Accepted = AmountRefusal(Text, "Price Paid").empty();
+    EXPECT_EQ(Accepted, Read != nullptr) << Text;
+    const std::string Want = Read ? Read : "0.00";
+    EXPECT_EQ(AddNumberText(Text, "0"), Want) << Text;
+    EXPECT_EQ(SumNumberList({Text}), Want) << Text;
+    EXPECT_EQ(SubtractNumberText("0", Text), SubtractNumberText("0", Want)) << Text;
+  }
+  EXPECT_EQ(SumNumberList({"5-", "$5", "1,000", "99,95"}), "1005.00");
+  EXPECT_EQ(RoundNumberText("$2.5"), "2");
+  EXPECT_EQ(RoundNumberText("5-"), "0");
+}
+
 // Wherever money is typed the same refusal is given: blanks and amounts pass, anything else is
 // named with its field and the way to write it.
 TEST(NumberTextTest, ATypedAmountIsRefusedByOneMessage) {
@@ -260,7 +282,7 @@ TEST(NumberTextTest, FiguresAreTheSameUnderADecimalCommaLocale) {
   };
   const std::vector<std::string> plain = figures();
   EXPECT_EQ(plain, (std::vector<std::string>{"7.50", "-1.75", "2.50", "2.67", "-1.00", "2", "1235", "-8", "1000.65",
-                                             "13.00"}));
+                                             "0.00"}));  // "1e3" is no amount
   TDecimalCommaLocale comma;
   ASSERT_TRUE(comma.Active()) << "no decimal-comma locale could be made";
   EXPECT_EQ(figures(), plain);

@@ -411,8 +411,9 @@ TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
   A6.sin6_addr = in6addr_any;
   A6.sin6_port = ::htons(L.Port);
   ::setsockopt(Six, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
-  if (::bind(Six, reinterpret_cast<sockaddr*>(&A6), sizeof A6) == 0 && ::listen(Six, 1) == 0)
+  if (::bind(Six, reinterpret_cast<sockaddr*>(&A6), sizeof A6) == 0 && ::listen(Six, 1) == 0) {
     EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
+  }
   ::close(Six);
   // A child's command line word by word, and its parent.
   auto Child = StartProcess("/bin/sleep", {"30"});

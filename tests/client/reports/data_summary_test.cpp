@@ -58,6 +58,21 @@ TEST_F(DataSummaryTest, GroupsIgnoreCaseAndFiguresMatch) {
   EXPECT_EQ(Summary.Rows[0], (std::array<std::string, 6>{"None", "10.00", "-2.00", "4", "3.12", "12.50"}));
 }
 
+// The figures read each value as an amount is read everywhere: "99,95" and "5-" are no amounts
+// and count as 0, as "abc" does; they were read as 9995 and -5 before.
+TEST_F(DataSummaryTest, ValuesThatAreNoAmountsCountAsNothing) {
+  Summary.FilterField = "Colour";
+  for (const char* Text : {"99,95", "5-", "1e3"}) {
+    Source.SetCells(3, 3, Text);
+    ASSERT_TRUE(Summary.FillSummaryGrid());
+    ASSERT_EQ(Summary.Rows.size(), 2u);
+    EXPECT_EQ(Summary.Rows[0], (std::array<std::string, 6>{"Blue", "0.00", "-2.00", "2", "-1.00", "-2.00"})) << Text;
+  }
+  Source.SetCells(3, 3, "USD 1,000");
+  ASSERT_TRUE(Summary.FillSummaryGrid());
+  EXPECT_EQ(Summary.Rows[0], (std::array<std::string, 6>{"Blue", "1000.00", "-2.00", "2", "499.00", "998.00"}));
+}
+
 TEST_F(DataSummaryTest, DateRangeIsInclusiveAndAnEmptyRangeGivesNA) {
   Summary.FromDate = "2020/02/01";
   Summary.ToDate = "2020/03/01";

@@ -1,11 +1,14 @@
 #include "client/reports/reminder_report.h"
 
 #include "client/reports/email_form.h"
+#include "client/reports/quick_report_forms.h"
 #include "client/reports/reminder_report_forms.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_results_form.h"
 #include "controls/grid/qn_list_view.h"
 #include "platform/ui/edits.h"
+#include "platform/ui/std_buttons.h"
+#include "tests/outside_programs.h"
 #include "platform/ui/std_painted.h"
 
 #include "platform/headless/headless_modal.h"
@@ -243,6 +246,68 @@ TEST_F(CommaAmountsTest, TheWindowTellsTheUnreadValuesOnceNotAtEveryActivation) 
     Form.GenerateReport();
   }
   EXPECT_EQ(Form.RGrid->Cells(2, Form.RGrid->RowCount() - 1), Total());
+}
+
+// The value report's workbook counts what its Total row counts: an amount with a currency sign
+// or code is a number of the sheet (shown with its sign), so the sheet's own sum of the column
+// equals the Total row.  "12.50 €" counted in the Total but went to the sheet as a text.
+class CurrencyAmountsTest : public ReminderReportTest {
+protected:
+  void SetUp() override {
+    ReminderReportTest::SetUp();
+    ASSERT_TRUE(Window->GetRecord("F"));
+    for (const char* Typed : {"12.50 \xE2\x82\xAC", "5 EUR", "$1,234.50", "-$2.25", "99,95"}) {
+      Window->Buffers.Current.Details[8] = Typed;
+      View.Editors.Details[8] = Typed;
+      Window->Detail8Change(8);
+      ASSERT_TRUE(Window->SaveRecord(Window->Buffers.Current, true));
+      ASSERT_TRUE(Window->GetRecord("N" + Window->Number()));
+    }
+  }
+};
+
+TEST_F(CurrencyAmountsTest, TheSheetsSumOfAColumnIsItsTotalRow) {
+  TReportWindows Windows(Host);
+  TValueReportForm Form(Windows, false);
+  Form.ValueLogic().FieldList = {"8"};
+  {
+    TCheckedModalScript Script;
+    Script.ExpectMessage("left out of the totals", mrOk);
+    Form.GenerateReport();
+  }
+  const std::string Total = Form.RGrid->Cells(2, Form.RGrid->RowCount() - 1);
+  const fs::path Written = Root / "values.xlsx";
+  {
+    TCheckedModalScript Script;
+    Script.ExpectForm("", [](TCustomForm& F) {
+      auto* Report = dynamic_cast<TQuickReportForm*>(&F);
+      ASSERT_NE(Report, nullptr);
+      Report->ExcelExportBtn->Click();
+      F.SetModalResult(mrCancel);
+    });
+    Script.ExpectSaveFile("*.xlsx", Written.string());
+    Script.ExpectMessage("File exported", mrOk);
+    Form.PrintDirectoryBtn->Click();
+  }
+  ASSERT_TRUE(fs::exists(Written));
+  const std::string Checker = (Root / "check.py").string();
+  AtomicWriteFile(Checker,
+                  "import openpyxl,sys\n"
+                  "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                  "rows=list(ws.iter_rows(min_row=2))\n"
+                  "last=rows[-1]\n"
+                  "k=[i for i,c in enumerate(last) if isinstance(c.value,(int,float))][0]\n"
+                  "body=[r[k] for r in rows[:-1]]\n"
+                  "print('%.2f %.2f' % (sum(c.value for c in body if isinstance(c.value,(int,float))), last[k].value))\n"
+                  "for c in body:\n"
+                  "  if isinstance(c.value,str) or c.number_format!='General': print(repr(c.value), c.number_format)\n");
+  const std::string Out = CaptureCommand("/usr/bin/python3 " + Checker + " '" + Written.string() + "' 2>&1");
+  EXPECT_EQ(Out.substr(0, Out.find('\n')), Total + " " + Total) << Out;
+  EXPECT_NE(Out.find("12.5 0.00\" \xE2\x82\xAC\""), std::string::npos) << Out;
+  EXPECT_NE(Out.find("5 0\" EUR\""), std::string::npos) << Out;
+  EXPECT_NE(Out.find("1234.5 \"$\"#,##0.00"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("-2.25 \"$\"0.00"), std::string::npos) << Out;
+  EXPECT_NE(Out.find("'99,95' General"), std::string::npos) << Out;
 }
 
 TEST_F(ReminderReportTest, FailedReplyLeavesReportsEmpty) {

@@ -4,7 +4,9 @@
 #   workbook:   the value report's quick report ("Report and View" > "Quick Financial Report" >
 #               "All Records", its Print) exported by "Excel Export": openpyxl reads "99,95" and
 #               "1.234,50" back as the texts they are and "1,234.50" as the number 1234.5 (they
-#               were the numbers 9995, 1.2345 and 1234.5, and the sheet's sum was wrong);
+#               were the numbers 9995, 1.2345 and 1234.5, and the sheet's sum was wrong); current
+#               values "128.50 €" and "$135.50" are numbers shown with their sign, and the sheet's
+#               sum of the column is its Total row (they were texts, left out of the sum);
 #   money:      the first record's stored "99,95" shows marked (red) in its Price Paid; "99,95"
 #               typed into its Current Value and Next clicked: a warning box says it is no amount
 #               (its OK clicked), the record stays and keeps the value, marked; "99.95" typed instead is saved and the record moves on (it was taken
@@ -60,6 +62,14 @@ assert prices["Item 4"] == 10.25, prices
 numbers = sum(v for v in prices.values() if isinstance(v, (int, float)))
 assert abs(numbers - 1295.25) < 1e-9, numbers
 assert rows[-1][0] == "Total" and float(rows[-1][2]) == 1295.25, rows[-1]
+# Current values with a currency sign are numbers shown with it, and count in the sheet's sum as
+# in the Total row.
+values = {row[1]: row[3] for row in rows[1:-1]}
+assert values["Item 5"] == 128.5 and values["Item 6"] == 135.5, values
+assert all(isinstance(v, (int, float)) for v in values.values()), values
+assert abs(sum(values.values()) - 708) < 1e-9 and float(rows[-1][3]) == 708, (values, rows[-1])
+formats = {row[1].value: row[3].number_format for row in ws.iter_rows(min_row=2) if row[1].value}
+assert "\u20ac" in formats["Item 5"] and "$" in formats["Item 6"], formats
 PY
 xdotool mousemove $((rx + 705)) $((ry + 538)) click 1  # OK
 gone '^Report$'

@@ -2,7 +2,8 @@
 // whose prices are typed as people type them.
 //   make_figures_database FILE     writes it and prints the first record's code
 // Prices: "99,95" and "1.234,50" (decimal commas, no amounts in this program's number format),
-// "1,234.50" (grouped), then 10.25, 20.25 and 30.25; current values 100.50 upwards by 7.
+// "1,234.50" (grouped), then 10.25, 20.25 and 30.25; current values 100.50 upwards by 7, the
+// fifth and sixth written "128.50 €" and "$135.50".
 #include <cstdio>
 
 #include "tests/client/reports/test_database.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     R.Details[8] = Prices[i];
     R.Details[9] = std::to_string(100 + i * 7) + ".50";
   }
+  // Two current values with a currency sign, after and before the figure: amounts as any other.
+  D.Record(4).Details[9] = "128.50 \xE2\x82\xAC";
+  D.Record(5).Details[9] = "$135.50";
   AtomicWriteFile(argv[1], D.SaveToBytes());
   std::printf("%s\n", D.Record(0).Code.c_str());
   return 0;

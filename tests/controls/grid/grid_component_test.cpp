@@ -65,6 +65,18 @@ TEST(GridComponent, TypedAccess) {
   EXPECT_DOUBLE_EQ(g.Floats(3, 3), 1234.5);
   g.SetCells(3, 3, "1,2,3");
   EXPECT_THROW(g.Floats(3, 3), EQnGridError);
+  // A cell's number is read as an amount anywhere else: a currency sign counts, a "-" after the
+  // figure makes no number (it was no number here while the amount check took it for 5).
+  FormatSettings = DefaultFormatSettings();
+  for (const auto& [text, want] : std::vector<std::pair<std::string, double>>{
+           {"$1,234.50", 1234.5}, {"12.50 \xE2\x82\xAC", 12.5}, {"-$5", -5}, {"", 0}}) {
+    g.SetCells(3, 3, text);
+    EXPECT_DOUBLE_EQ(g.Floats(3, 3), want) << text;
+  }
+  for (const char* bad : {"5-", "5.-", "$5 -", "99,95", " "}) {
+    g.SetCells(3, 3, bad);
+    EXPECT_THROW(g.Floats(3, 3), EQnGridError) << bad;
+  }
 }
 
 TEST(GridComponent, BandsColourNormalRowsOnly) {

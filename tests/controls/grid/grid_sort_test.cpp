@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "controls/grid/grid_sort.h"
 #include "controls/grid/qn_grid.h"
 
 namespace {
@@ -64,6 +65,28 @@ TEST(GridSortStyles, PrefixSuffixAndGroupedNumbers) {
   TQnStringGrid a(nullptr);
   Fill(a, {"99,95", "1000"});
   EXPECT_EQ(a.CompareCells(1, 1, 2), 1);  // bytes: "9" > "1"
+}
+
+// A number column reads its cells as amounts are read everywhere: grouped thousands and a
+// currency sign count under either number style, a blank cell is 0, a "-" after the figure is no
+// number.  The automatic style takes an amount for a number too.
+TEST(GridSortStyles, NumbersAreReadAsAmounts) {
+  for (TSortStyle style : {sortNumber, sortNumberGrouped}) {
+    TQnStringGrid g(nullptr);
+    Fill(g, {"1,000", "$7", " ", "50", "-$2.5"});
+    SortBy(g, 1, style);
+    EXPECT_EQ(Col(g, 1), (std::vector<std::string>{"-$2.5", " ", "$7", "50", "1,000"}));
+    TQnStringGrid h(nullptr);
+    Fill(h, {"5-", "2", "1"});
+    h.OnGetFormat = [style](TObject*, int, TSortStyle& s, std::string&, std::string&) { s = style; };
+    EXPECT_EQ(h.CompareCells(1, 1, 2), 0);  // nothing read: equal
+    EXPECT_EQ(h.CompareCells(1, 1, 3), 0);
+  }
+  TQnStringGrid a(nullptr);
+  Fill(a, {"$10", "$9"});
+  EXPECT_EQ(AutoSortStyle("$10"), sortNumber);
+  EXPECT_EQ(AutoSortStyle("12-3"), sortText);
+  EXPECT_EQ(a.CompareCells(1, 1, 2), 1);  // 10 > 9, where the bytes put "$10" first
 }
 
 TEST(GridSortStyles, DayMonthYearAndMonthDayYear) {

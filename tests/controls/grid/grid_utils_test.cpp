@@ -3,12 +3,17 @@
 #include "controls/grid/grid_utils.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/format_settings.h"
+#include "tests/decimal_comma_locale.h"
 
 namespace {
 
 TEST(GridFilterMatch, ComparisonsPatternsAndCombiners) {
   EXPECT_TRUE(MatchFilter(">10 & <20", "15"));
   EXPECT_FALSE(MatchFilter(">10 & <20", "25"));
+  // Numbers compare as the amounts they read as, not as their bytes.
+  EXPECT_TRUE(MatchFilter(">100", "$150"));
+  EXPECT_TRUE(MatchFilter(">100", "1,500"));
+  EXPECT_TRUE(MatchFilter("<1,000", "999"));
   EXPECT_TRUE(MatchFilter("a*;b*", "bob"));
   EXPECT_FALSE(MatchFilter("!a*", "apple"));
   EXPECT_TRUE(MatchFilter("!a*", "pear"));
@@ -78,21 +83,96 @@ TEST(GridTextKinds, ThousandsSeparatorsOnlyBetweenGroupsOfThree) {
   EXPECT_TRUE(ThousandsGroupsValid("12.5"));
   EXPECT_EQ(IsNumericText(" 12.5"), 2);  // blanks make a text
   EXPECT_EQ(IsNumericText("1 234.50"), 2);
-  // What is read of them: well-grouped separators go, others stay so that nothing reads.
-  EXPECT_EQ(NormalizeNumber("1,234.50"), "1234.50");
-  EXPECT_EQ(NormalizeNumber("-1,234"), "-1234");
-  EXPECT_EQ(NormalizeNumber("99,95"), "99,95");
-  EXPECT_EQ(NormalizeNumber("1.234,50"), "1.234,50");
-  std::string text = "12,34";
-  EXPECT_FALSE(RemoveThousandSeparators(text));
-  EXPECT_EQ(text, "12,34");
-  text = "12,345.5";
-  EXPECT_TRUE(RemoveThousandSeparators(text));
-  EXPECT_EQ(text, "12345.5");
+  // What is read of them: well-grouped separators go; a separator out of place reads as nothing.
   double value = 0;
-  EXPECT_FALSE(ReadPlainNumber(NormalizeNumber("99,95"), value));
-  ASSERT_TRUE(ReadPlainNumber(NormalizeNumber("1,234.50"), value));
+  EXPECT_FALSE(ReadNumberText("99,95", value));
+  ASSERT_TRUE(ReadNumberText("1,234.50", value));
   EXPECT_DOUBLE_EQ(value, 1234.5);
+}
+
+// The one reading of amounts and cell numbers, wherever one is read: what it takes and what it
+// finds around the figure, and every text it refuses, the same under a decimal-comma locale.
+TEST(GridTextKinds, OneReadingOfNumbers) {
+  TFormatSettingsScope scope(DefaultFormatSettings());
+  struct TRead {
+    const char* Text;
+    double Value;
+    const char* Before;
+    const char* After;
+    int Decimals;
+    bool Grouped;
+  };
+  const TRead Read[] = {
+      {"1234.50", 1234.5, "", "", 2, false},       {"1,234.50", 1234.5, "", "", 2, true},
+      {"$1,234.50", 1234.5, "$", "", 2, true},     {"-$5.25", -5.25, "$", "", 2, false},
+      {"$-5.25", -5.25, "$", "", 2, false},        {"- $5", -5, "$", "", 0, false},
+      {"+5", 5, "", "", 0, false},                 {"12.50 \xE2\x82\xAC", 12.5, "", " \xE2\x82\xAC", 2, false},
+      {"\xC2\xA3" "3", 3, "\xC2\xA3", "", 0, false}, {"5 EUR", 5, "", " EUR", 0, false},
+      {"USD 1,000", 1000, "USD ", "", 0, true},    {"US$ 7", 7, "US$ ", "", 0, false},
+      {"  7  ", 7, "", "", 0, false},              {".5", 0.5, "", "", 1, false},
+      {"3.", 3, "", "", 0, false},                 {"0", 0, "", "", 0, false},
+      {"12,345,678.9", 12345678.9, "", "", 1, true}, {"007", 7, "", "", 0, false},
+  };
+  for (const auto& r : Read) {
+    TNumberText number;
+    ASSERT_TRUE(ReadNumberText(r.Text, number)) << r.Text;
+    EXPECT_DOUBLE_EQ(number.Value, r.Value) << r.Text;
+    EXPECT_EQ(number.Before, r.Before) << r.Text;
+    EXPECT_EQ(number.After, r.After) << r.Text;
+    EXPECT_EQ(number.Decimals, r.Decimals) << r.Text;
+    EXPECT_EQ(number.Grouped, r.Grouped) << r.Text;
+  }
+  TNumberText zeros;
+  ASSERT_TRUE(ReadNumberText("007.50", zeros));
+  EXPECT_TRUE(zeros.LeadingZero);
+  EXPECT_EQ(zeros.Significant, 3);
+  EXPECT_TRUE(zeros.Point);
+  const char* Refused[] = {
+      // a "-" after the figure is no currency word
+      "5-", "5.-", "1,234.50-", "$5 -", "5 - ", "5+",
+      // separators out of their groups, two points
+      "99,95", "1.000,50", "1,5", "1,0000", ",500", "1,", "1.2.3", "12,34.5",
+      // no figure, two figures, signs twice, exponents
+      "", "  ", "-", "$", ".", "1 2", "--5", "-$-5", "1e5", "1E-3",
+      // words and marks that are no currency: lower case, long, two of them, punctuation
+      "5 kg", "Rec 1", "Box 5", "EURO 5", "$5 USD", "(5)", "5%", "#5", "5/12", "10:30", "12-3"};
+  for (const char* text : Refused) {
+    double value = 42;
+    EXPECT_FALSE(ReadNumberText(text, value)) << text;
+    EXPECT_EQ(value, 42) << text;
+  }
+  // The desktop's locale changes nothing of it.
+  TDecimalCommaLocale comma;
+  ASSERT_TRUE(comma.Active());
+  double value = 0;
+  ASSERT_TRUE(ReadNumberText("1,234.50", value));
+  EXPECT_DOUBLE_EQ(value, 1234.5);
+  EXPECT_FALSE(ReadNumberText("1.234,50", value));
+  // Other separators of the program's own settings are followed.
+  TFormatSettings comma_settings = DefaultFormatSettings();
+  comma_settings.DecimalSeparator = ',';
+  comma_settings.ThousandSeparator = '.';
+  TFormatSettingsScope german(comma_settings);
+  ASSERT_TRUE(ReadNumberText("1.234,50", value));
+  EXPECT_DOUBLE_EQ(value, 1234.5);
+  EXPECT_FALSE(ReadNumberText("1,234.50", value));
+}
+
+// A number of a column with a prefix and suffix: they come off first; what is left blank is 0.
+TEST(GridTextKinds, ColumnNumbersLoseTheirPrefixAndSuffix) {
+  TFormatSettingsScope scope(DefaultFormatSettings());
+  double value = -1;
+  ASSERT_TRUE(ReadColumnNumber("5 kg", "", " kg", value));
+  EXPECT_EQ(value, 5);
+  ASSERT_TRUE(ReadColumnNumber("#1,200", "#", "", value));
+  EXPECT_EQ(value, 1200);
+  for (const char* blank : {"", " ", "#", "# kg"}) {
+    value = -1;
+    ASSERT_TRUE(ReadColumnNumber(blank, "#", " kg", value)) << blank;
+    EXPECT_EQ(value, 0) << blank;
+  }
+  EXPECT_FALSE(ReadColumnNumber("5-", "", "", value));
+  EXPECT_FALSE(ReadColumnNumber("5 lb", "", " kg", value));
 }
 
 TEST(GridTextCodings, LineBreaksAndLiteralNewlines) {

@@ -117,12 +117,19 @@ protected:
   TLocalServer Server;
 };
 
+// The text typed into detail i: an amount in the two money fields (Price Paid, Current Value),
+// which take nothing else.
+std::string DetailText(int i, const std::string& Tag) {
+  if (i == 8 || i == 9) return "$" + std::to_string(i) + "." + std::to_string(static_cast<unsigned char>(Tag[0]));
+  return "Detail " + std::to_string(i) + " " + Tag;
+}
+
 // Types a value into every kind of field the record window edits.
 void FillRecord(TModelView& V, TRecordWindow& W, const std::string& Tag) {
   V.Editors.Name = "Name " + Tag;
   W.RecordChange();
   for (int i = 1; i < 10; ++i) {  // detail 1 counts the records
-    V.Editors.Details[i] = "Detail " + std::to_string(i) + " " + Tag;
+    V.Editors.Details[i] = DetailText(i, Tag);
     W.Detail8Change(i);
   }
   for (int i = 0; i < 6; ++i) {
@@ -147,7 +154,7 @@ void FillRecord(TModelView& V, TRecordWindow& W, const std::string& Tag) {
 
 void ExpectFilled(const ItemRecord& R, const std::string& Tag) {
   EXPECT_EQ(R.Name, "Name " + Tag);
-  for (int i = 1; i < 10; ++i) EXPECT_EQ(R.Details[i], "Detail " + std::to_string(i) + " " + Tag);
+  for (int i = 1; i < 10; ++i) EXPECT_EQ(R.Details[i], DetailText(i, Tag));
   for (int i = 0; i < 6; ++i) EXPECT_EQ(R.Others[i], "Other " + std::to_string(i) + " " + Tag);
   EXPECT_EQ(R.Descriptions[0], "NY:New York " + Tag);
   EXPECT_EQ(R.Descriptions[9], "Red " + Tag + " : Colour");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/grid/qn_grid.h"
 #include "controls/grid/qn_list_view.h"
 #include "grid_test_support.h"
 #include "platform/headless/headless_peer.h"
@@ -92,6 +93,38 @@ TEST_F(ListView, NumbersWithPrefixCaseFreeTextAndFourDigitYears) {
   Add("12-31-1999");
   lv.SetSortColumn(0);
   EXPECT_EQ(Order(), "12-31-1999,02-01-2001,");
+}
+
+// The list view and the grid read a number column alike, and as amounts are read everywhere:
+// grouped thousands and a currency sign count, a blank cell (or one holding only the column's
+// prefix) is 0 in both, and a "-" after the figure reads as nothing.  The grid read " " as
+// nothing and the list as 0, and neither read "1,000" or "$7" under the plain number style.
+TEST_F(ListView, NumberColumnsReadAsTheGridReadsThem) {
+  const std::vector<std::string> cells = {"1,000", "50", "#0.5", "$7", " ", "-#3", "12.50 \xE2\x82\xAC"};
+  TQnStringGrid g(nullptr);
+  g.SetColCount(2);
+  g.SetRowCount(static_cast<int>(cells.size()) + 1);
+  for (const std::string& c : cells) Add(c);
+  for (std::size_t i = 0; i < cells.size(); ++i) g.SetCells(1, static_cast<int>(i) + 1, cells[i]);
+  for (TSortStyle style : {sortNumber, sortNumberGrouped}) {
+    Style(style, "#");
+    g.OnGetFormat = [style](TObject*, int, TSortStyle& s, std::string& p, std::string&) {
+      s = style;
+      p = "#";
+    };
+    lv.SetSortColumn(0);
+    g.SetSortColumn(1);
+    g.SortByColumn();
+    std::string grid;
+    for (int r = 1; r < g.RowCount(); ++r) grid += g.Cells(1, r) + ",";
+    EXPECT_EQ(Order(), "-#3, ,#0.5,$7,12.50 \xE2\x82\xAC,50,1,000,");
+    EXPECT_EQ(grid, Order());
+  }
+  lv.Items().Clear();
+  Add("5-");
+  Add("2");
+  Style(sortNumber);
+  EXPECT_EQ(lv.CompareItems(lv.Items()[0], lv.Items()[1]), 0);  // "5-" reads as nothing
 }
 
 TEST_F(ListView, UnansweredComparisonsKeepTheOrderAndAnInconsistentOneStaysInBounds) {
