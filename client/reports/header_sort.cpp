@@ -26,9 +26,6 @@ THeaderSort::THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateF
     if (Kind != ckText) Style = StyleOf(Kind);
     if (Before) Before(Sender, ACol, Style, Prefix, Suffix);
   };
-  FGrid.OnRawCompare = [this](TObject*, int ACol, int ARow1, int ARow2, int& Res) {
-    Res = CompareAmounts(ACol, ARow1, ARow2);
-  };
   TIndexEvent ClickedBefore = FGrid.OnClickSort;
   FGrid.OnClickSort = [this, ClickedBefore](TObject* Sender, int ACol) {
     FSorted = true;
@@ -69,9 +66,10 @@ THeaderSort::TColumnKind THeaderSort::ColumnKind(int ACol) const {
 TSortStyle THeaderSort::StyleOf(TColumnKind Kind) const {
   switch (Kind) {
     case ckNumber:
-      return sortNumber;
     case ckAmount:
-      return sortRaw;
+      // The grid's number style reads an amount (its currency word, its groups of three) by the
+      // one rule the totals use, and a workbook then gets the amount as a number.
+      return sortNumber;
     case ckDate: {
       const std::string Format = LowerCase(DateFormat());
       if (Format[0] == 'd') return sortDateDMY;
@@ -82,18 +80,6 @@ TSortStyle THeaderSort::StyleOf(TColumnKind Kind) const {
       break;
   }
   return sortAuto;
-}
-
-int THeaderSort::CompareAmounts(int ACol, int ARow1, int ARow2) const {
-  // An empty cell is nothing (0); a pair that does not read compares equal, as numbers do.
-  auto Read = [this, ACol](int Row, double& Value) {
-    const std::string& Cell = FGrid.Cells(ACol, Row);
-    Value = 0;
-    return Cell.empty() || ReadAmountText(Cell, Value);
-  };
-  double A = 0, B = 0;
-  if (!Read(ARow1, A) || !Read(ARow2, B)) return 0;
-  return (A > B) - (A < B);
 }
 
 void THeaderSort::Reapply() {

@@ -37,12 +37,12 @@ public:
   TColumnKind ColumnKind(int ACol) const;
   // The style the grid sorts that kind by: numbers as numbers, dates by the grid's day-first or
   // month-first reader as the format puts them (a year-first format orders as its text),
-  // amounts through the grid's raw comparison, text as the grid guesses it.
+  // amounts by the grid's number reading (which reads their currency words), text as the grid
+  // guesses it.
   TSortStyle StyleOf(TColumnKind Kind) const;
 
 private:
   std::string DateFormat() const;
-  int CompareAmounts(int ACol, int ARow1, int ARow2) const;
 
   TQnStringGrid& FGrid;
   std::function<std::string()> FDateFormat;
