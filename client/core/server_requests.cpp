@@ -27,8 +27,22 @@ std::string THttpTransport::Send(const TClientRequest& Request) {
   FClient.Body().Clear();
   const int Status = Request.Post ? FClient.Post() : FClient.Get();
   if (Status < 200 || Status > 299)
-    throw ERequestFailed("The server answered with status " + std::to_string(Status));
+    throw ERequestFailed("The server answered with status " + std::to_string(Status) +
+                         ReasonOfFailure(FClient.Body().DataString()));
   return FClient.Body().DataString();
+}
+
+std::string THttpTransport::ReasonOfFailure(const std::string& Body) {
+  // A server that refuses to serve says why in a line or two of plain text (a folder and the
+  // mode to set); a web server's own error page is markup and says no more than the status.
+  constexpr std::size_t kLongestReason = 1000;
+  const std::size_t First = Body.find_first_not_of(" \t\r\n");
+  const std::size_t Last = Body.find_last_not_of(" \t\r\n");
+  if (First == std::string::npos || Last - First + 1 > kLongestReason) return "";
+  const std::string Reason = Body.substr(First, Last - First + 1);
+  for (unsigned char C : Reason)
+    if (C == '<' || (C < 32 && C != '\t' && C != '\r' && C != '\n') || C == 127) return "";
+  return ": " + Reason;
 }
 
 // ---- Text helpers ------------------------------------------------------------------------

@@ -43,9 +43,12 @@ public:
 class THttpTransport : public TServerTransport {
 public:
   explicit THttpTransport(TNetHTTPClient& Client);
+  // A reply of another status than 2xx raises ERequestFailed naming the status and, when the
+  // reply is a short plain text, the server's own words.
   std::string Send(const TClientRequest& Request) override;
 
 private:
+  static std::string ReasonOfFailure(const std::string& Body);
   TNetHTTPClient& FClient;
 };
 

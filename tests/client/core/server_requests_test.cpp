@@ -7,11 +7,13 @@
 #include "client/core/local_server.h"
 #include "client/core/port_holder.h"
 #include "client/core/recording_transport.h"
+#include "net/http_client.h"
 #include "platform/headless/headless_peer.h"
 #include "platform/sys/process.h"
 #include "platform/ui/shell.h"
 #include "tests/client/core/client_fixture.h"
 #include "tests/loopback_listener.h"
+#include "tests/net/net_test_support.h"
 
 TEST(RequestTextTest, QueryEncodingAndDecoding) {
   TRecordingTransport T;
@@ -207,6 +209,37 @@ public:
 
 // A web server that ended is started again before a request to its own address only (the loopback
 // address or "localhost" at its port), and never once stopped; the hand-over files stay.
+// A server that refuses to serve says why in plain text; the person reads those words, and a web
+// server's markup page gives the status alone.
+TEST(HttpTransportTest, AFailedRequestNamesTheServersOwnReason) {
+  TPollEventLoop Loop{false};
+  SetCurrentEventLoop(&Loop);
+  const std::string Refusal =
+      "The program folder /srv/q/Data/database can be written by others (mode 0775): set its mode "
+      "to 0755 or 0700 (chmod go-w /srv/q/Data/database)";
+  const std::string Page = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+  for (const std::string& Body : {Refusal + "\r\n", Page}) {
+    nettest::ScriptedServer Server([&Body](int Fd) {
+      nettest::ReadUntil(Fd, "\r\n\r\n");
+      nettest::SendAll(Fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(Body.size()) + "\r\n\r\n" + Body);
+    });
+    TNetHTTPClient Web;
+    THttpTransport Transport(Web);
+    TClientRequest Request;
+    Request.URL = "http://" + Server.Address() + "/database/qnserver.exe";
+    std::string Message;
+    try {
+      Transport.Send(Request);
+    } catch (const ERequestFailed& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, Body == Page ? std::string("The server answered with status 500")
+                                    : "The server answered with status 500: " + Refusal);
+  }
+  SetCurrentEventLoop(nullptr);
+}
+
 TEST(LocalServerTest, AnEndedWebServerIsStartedAgainForItsOwnAddressOnly) {
   const fs::path R = TestFolder("revive");
   const std::string Folder = R.string() + "/";
