@@ -159,10 +159,14 @@ void TGridLineUpdates::UpdateGrid(const THandlerContext& Context) {
 
     // Each record's grid is loaded at its first line command and stored after the last.
     std::map<std::pair<int, TRecordGrid>, std::unique_ptr<TBatchGrid>> Grids;
+    // A grid enters the map only once it has been read: a record whose grid text does not read
+    // raises here and leaves no entry behind for StoreChangedGrids to meet.
     auto GridOfRecord = [&](int Index, TRecordGrid Which) -> TBatchGrid& {
-      std::unique_ptr<TBatchGrid>& Grid = Grids[{Index, Which}];
-      if (!Grid) Grid = std::make_unique<TBatchGrid>(D, std::as_const(D).Record(Index), Which);
-      return *Grid;
+      const std::pair<int, TRecordGrid> Key{Index, Which};
+      auto Found = Grids.find(Key);
+      if (Found == Grids.end())
+        Found = Grids.emplace(Key, std::make_unique<TBatchGrid>(D, std::as_const(D).Record(Index), Which)).first;
+      return *Found->second;
     };
 
     // The grids changed so far go back into their records: at the end of the batch, and when a

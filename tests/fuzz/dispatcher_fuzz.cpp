@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "fuzz_support.h"
+#include "server_folder.h"
 #include "server/data_import.h"
 #include "server/qnserver_form.h"
 
@@ -23,25 +24,11 @@ namespace {
 // escapes lands where the check below sees it.
 struct TServerFolder {
   fs::path Root, Server;
-  std::map<std::string, std::string> Pristine;  // file name -> bytes, restored before each input
-  std::map<std::string, mode_t> Modes;          // file name -> its permissions
-  std::vector<std::string> Codes;               // the database's record codes
+  fuzz::TPristineFolder Pristine;  // restored before each input
+  std::vector<std::string> Codes;  // the database's record codes
 };
 
-std::string Exec(TQNServerForm& Form, const std::string& UA, const std::string& Body = {},
-                 std::map<std::string, std::string> Fields = {}) {
-  TMemoryRequest Request(UA, Body);
-  Request.Fields = std::move(Fields);
-  Form.ExecRequest(Request);
-  return Request.Reply;
-}
-
-std::unique_ptr<TQNServerForm> OpenForm(const TServerFolder& F) {
-  auto Form = std::make_unique<TQNServerForm>(F.Server.string());
-  Form->SeedRecordCodes(42);
-  Form->ESStaffFirstExecRequest(nullptr);
-  return Form;
-}
+std::unique_ptr<TQNServerForm> OpenForm(const TServerFolder& F) { return fuzz::OpenForm(F.Server, 42); }
 
 TServerFolder& Folder() {
   static TServerFolder F = [] {
@@ -65,50 +52,16 @@ TServerFolder& Folder() {
     std::ofstream(S.Server / "General.atr", std::ios::binary) << Atr;
     {
       auto Form = OpenForm(S);
-      Exec(*Form, "CreateDB:books;General", {}, {{"Name", "books"}, {"FileCode", "FCbooks"}});
-      for (int i = 0; i < 3; ++i) Exec(*Form, "E:books");
+      fuzz::Exec(*Form, "CreateDB:books;General", {}, {{"Name", "books"}, {"FileCode", "FCbooks"}});
+      for (int i = 0; i < 3; ++i) fuzz::Exec(*Form, "E:books");
       for (int i = 0; i < Form->Database()->Count(); ++i)
         S.Codes.push_back(Form->Database()->Record(i).Code);
       Form->FormClose();
     }
-    for (const auto& Entry : fs::directory_iterator(S.Server)) {
-      const std::string Name = Entry.path().filename().string();
-      struct stat Info {};
-      if (::stat(Entry.path().c_str(), &Info) != 0) std::abort();
-      S.Pristine[Name] = ReadWholeFile(Entry.path());
-      S.Modes[Name] = Info.st_mode & 07777;
-    }
+    S.Pristine.Keep(S.Server);
     return S;
   }();
   return F;
-}
-
-// Puts the server's folder back as it was made: what a request added goes, and what it changed
-// or removed is written again.  Most inputs change nothing, and a look at the folder costs far
-// less than writing it anew.
-void Restore(const TServerFolder& F) {
-  std::error_code Ignored;
-  fs::create_directories(F.Server, Ignored);
-  std::set<std::string> Intact;
-  for (const auto& Entry : fs::directory_iterator(F.Server)) {
-    const std::string Name = Entry.path().filename().string();
-    const auto Found = F.Pristine.find(Name);
-    if (Found == F.Pristine.end() || !Entry.is_regular_file(Ignored) || Entry.is_symlink(Ignored)) {
-      fs::remove_all(Entry.path(), Ignored);
-      continue;
-    }
-    struct stat Info {};
-    if (::stat(Entry.path().c_str(), &Info) == 0 && (Info.st_mode & 07777) == F.Modes.at(Name) &&
-        static_cast<std::size_t>(Info.st_size) == Found->second.size() && ReadWholeFile(Entry.path()) == Found->second)
-      Intact.insert(Name);
-  }
-  for (const auto& [Name, Bytes] : F.Pristine) {
-    if (Intact.count(Name)) continue;
-    const fs::path Path = F.Server / Name;
-    fs::remove_all(Path, Ignored);
-    WriteWholeFile(Path, Bytes);
-    ::chmod(Path.c_str(), F.Modes.at(Name));
-  }
 }
 
 // Only the way down to the server's folder may be above it.
@@ -197,13 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::size_t Eq = Line.find('=');
     Fields[std::string(Line.substr(0, Eq))] = Eq == std::string_view::npos ? "" : std::string(Line.substr(Eq + 1));
   }
-  Restore(F);
+  F.Pristine.Restore();
   {
     auto Form = OpenForm(F);
     try {
-      Exec(*Form, UA, std::string(Input), Fields);
+      fuzz::Exec(*Form, UA, std::string(Input), Fields);
       // A second request on the same form reads back what the first one left.
-      Exec(*Form, "F:books");
+      fuzz::Exec(*Form, "F:books");
       Form->ESStaffLastExecRequest(nullptr);
     } catch (const Exception&) {
     }

@@ -146,6 +146,24 @@ class TableCommands(unittest.TestCase):
         truncated = self.batch([[a, "3", "", "x"]])[:-4]
         self.assertEqual(lines(self.stack.request("X:shop", truncated))[-1], "Error in Grid Save</HTML>")
 
+    def test_a_record_whose_grid_does_not_read_fails_its_row_alone(self):
+        """A save stores a grid text that does not read; a later batch on that grid ends in the
+        error line, and the resident instance goes on serving."""
+        code = qp.parse_record_stream(self.stack.request("E:shop"))["code"]
+        rec = self.record(code)
+        rec["grid3"] = b"not a grid"
+        self.assertEqual(self.stack.request("S%s:shop" % code, qp.save_body(rec, {(11, 0)}))[:6], b"<HTML>")
+        resident = e2e_server.resident_pids(self.stack.program)
+        self.assertEqual(len(resident), 1)
+        for _ in range(2):
+            reply = lines(self.stack.request("X:shop", self.batch([[code, "3UPDATELINE", "1", "x"]])))
+            self.assertEqual(reply[-1], "Error in Grid Save</HTML>")
+            self.assertEqual(e2e_server.resident_pids(self.stack.program), resident)
+        self.assertEqual(self.record(code)["grid3"], b"not a grid")
+        self.assertEqual(self.record(self.codes[0])["name"], "Anvil")
+        # The record goes again: the other tests count the records they made.
+        self.assertNotEqual(self.stack.request("D%s:shop" % code)[:6], b"<HTML>")
+
     def test_report_and_graph(self):
         a, b, c = self.codes
         body = grid_text(4, 2, {(0, 0): "Code", (1, 0): "Name", (2, 0): "Memo", (3, 0): "Colour",

@@ -184,7 +184,7 @@ TEST_F(GridLinesTest, RowsForUnknownRecordsOrOperationsAnswerNothing) {
   EXPECT_EQ(G.Cells(1, 1), "one");
 }
 
-TEST_F(GridLinesTest, BadBatchesEndInTheErrorLineAndAreNotSaved) {
+TEST_F(GridLinesTest, UnreadableBatchesEndInTheErrorLineAndSaveNothing) {
   std::string Truncated = Batch(6, {{"AAAAAAAA", "3", "11", "x"}});
   Truncated.resize(Truncated.size() - 5);
   auto L = Lines(Update(Truncated));
@@ -199,9 +199,12 @@ TEST_F(GridLinesTest, BadBatchesEndInTheErrorLineAndAreNotSaved) {
   EXPECT_EQ(Lines(Update(Huge)).back(), "Error in Grid Save</HTML>");
 
   EXPECT_EQ(Saves, 0);
+}
 
-  // A field code that is not a number stops the batch; the earlier row, answered as done, is
-  // saved.
+// A field code that is not a number stops the batch in the error line; the earlier row, answered
+// as done, is saved, and a first row that fails leaves nothing to save.
+TEST_F(GridLinesTest, AFailingRowEndsInTheErrorLineAndTheRowsBeforeItAreSaved) {
+  std::vector<std::string> L;
   L = Lines(Update(Batch(6, {{"AAAAAAAA", "Copy", "", "21", "kept"}, {"AAAAAAAA", "Copy", "", "x", "v"}})));
   EXPECT_EQ(L.back(), "Error in Grid Save</HTML>");
   EXPECT_EQ(std::as_const(Database).Record(0).Others[0], "kept");
@@ -215,6 +218,32 @@ TEST_F(GridLinesTest, BadBatchesEndInTheErrorLineAndAreNotSaved) {
   FailSave = true;
   EXPECT_EQ(Lines(Update(Batch(6, {{"AAAAAAAA", "Copy", "", "21", "v"}}))).back(),
             "Error in Grid Save</HTML>");
+}
+
+// A record whose stored grid text does not read (a save stores what it is sent) fails the row
+// that needs its grid: the batch ends in the error line, the rows before it are kept, the record
+// keeps its text, and the next batch on it is answered the same way.
+TEST_F(GridLinesTest, ARecordWhoseGridDoesNotReadFailsItsRowAlone) {
+  ItemRecord& C = AddRecord("CCCCCCCC", "Clamp");
+  C.Grid3 = "not a grid";
+  C.Grid3Rows = 3;
+  for (int Round = 0; Round < 2; ++Round) {
+    const auto L = Lines(Update(Batch(6, {{"BBBBBBBB", "4UPDATELINE", "9", "R" + std::to_string(Round)},
+                                          {"CCCCCCCC", "3UPDATELINE", "1", "x"},
+                                          {"AAAAAAAA", "Copy", "", "21", "not reached"}})));
+    ASSERT_EQ(L.size(), Header.size() + 2) << Round;
+    EXPECT_EQ(L[Header.size()], "Grid 4 Update Sucessful</HTML>");
+    EXPECT_EQ(L.back(), "Error in Grid Save</HTML>");
+    EXPECT_EQ(std::as_const(Database).Record(2).Grid3, "not a grid");
+    EXPECT_EQ(std::as_const(Database).Record(0).Others[0], "");
+    TQnStringGrid G(nullptr);
+    Grid(1, TRecordGrid::Grid4, G);
+    EXPECT_EQ(G.Cells(1, 2), "R" + std::to_string(Round));
+    EXPECT_EQ(Saves, Round + 1);
+  }
+  // A batch whose first row needs that grid has nothing before it to store.
+  EXPECT_EQ(Lines(Update(Batch(6, {{"CCCCCCCC", "3", "", "y"}}))).back(), "Error in Grid Save</HTML>");
+  EXPECT_EQ(Saves, 2);
 }
 
 // A row that fails stops the batch; the grid lines before it, whose success lines went out,

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,10 +59,26 @@ public:
         At = End + 1;
       }
     }
+    Capture(M);
     Form.ExecRequest(M);
     return M.Reply;
   }
   TQNServerForm Form;
+
+private:
+  // With QN_CAPTURE_REQUESTS naming a folder, each request is also appended to a file of the
+  // test's name there, in the form the request-sequence fuzz target reads (its corpus is made so).
+  static void Capture(const TMemoryRequest& M) {
+    const char* Folder = std::getenv("QN_CAPTURE_REQUESTS");
+    if (!Folder || !*Folder) return;
+    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string Entry = M.UserAgent + "\n";
+    for (const auto& [Name, Value] : M.Fields) Entry += Name + "=" + Value + "\n";
+    Entry += "\n" + std::to_string(M.Body.size()) + "\n" + M.Body;
+    std::ofstream(fs::path(Folder) / (std::string(Info->test_suite_name()) + "." + Info->name()),
+                  std::ios::binary | std::ios::app)
+        << Entry;
+  }
 };
 
 // A database folder with the shipped definition, served in-process, with a recording transport
