@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     TSearchList List;
     TQnStringGrid Display(nullptr);
     TSearchResults Results(Host, List, Display);
-    Results.ColumnMap[0] = 21;  // the results window shows name and code from the server ("5")
-    Results.ColumnMap[1] = 28;
+    Results.ColumnMap()[0] = 21;  // the results window shows name and code from the server ("5")
+    Results.ColumnMap()[1] = 28;
     TSearchTerms Terms(Host, List);
     Terms.BuildFieldMenu();
     Terms.SelectField(1, 0);

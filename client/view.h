@@ -257,7 +257,7 @@ public:
   std::unique_ptr<TServerSession> Session;
   std::unique_ptr<TRecordWindow> Logic;
   std::unique_ptr<TLocalServer> LocalServer;
-  std::unique_ptr<TClientSettings> Settings;
+  std::shared_ptr<TClientSettings> Settings;  // shared with the report windows
   // The field clicks, pictures, line commands and tool windows.
   std::unique_ptr<TViewFields> Fields;
   // The help links, the calculator, calendar and reset.

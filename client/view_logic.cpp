@@ -69,7 +69,7 @@ void TView::CreateLogic(TServerTransport* Transport) {
   // What crossed the wire last is kept there ("logsend.txt", "logdata.txt", "testdata.txt", ...).
   Session->WriteDiagnostics = true;
   Logic = std::make_unique<TRecordWindow>(*Session, *this);
-  Settings = std::make_unique<TClientSettings>();
+  Settings = std::make_shared<TClientSettings>();
 }
 
 TView::~TView() {

@@ -78,6 +78,9 @@ TReportWindows& Windows(TView& V) {
     Host.UserActivity = [&V] {
       if (V.Logic) V.Logic->UserActivity();
     };
+    Host.Settings = V.Settings;
+    // The search results ask for their columns as they are made.
+    Host.Captions = CaptionsOf(V);
     V.Reports = std::make_unique<TReportWindows>(Host);
   }
   // The captions follow the database shown now.

@@ -61,7 +61,6 @@ bool TViewTools::ResetApplication1Click() {
   TSearch& Search = Windows.Search();
   Search.SetBounds(Search.Left(), Search.Top(), 581, 454);
   TSnapShot& Results = Windows.SnapShot();
-  Results.Results().ColumnMap.fill(-1);
   Results.SetBounds(Results.Left(), Results.Top(), 640, 475);
   const TComponent* Panel = Results.FindComponent("TopPanel");
   const int PanelSize = Panel ? static_cast<const TControl*>(Panel)->Height() : 0;

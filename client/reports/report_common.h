@@ -5,9 +5,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/core/client_settings.h"
 #include "records/configuration.h"
 
 class TServerSession;
@@ -69,6 +71,9 @@ struct TReportHost {
   std::function<void(const std::string& Text, bool Busy)> SetStatus;
   // A mouse move or key press in a window: the record window's idle counter starts again.
   std::function<void()> UserActivity;
+  // The program's settings, which the settings key is read into at the start and written from:
+  // the search results keep their spreadsheet's columns and column widths there.
+  std::shared_ptr<TClientSettings> Settings = std::make_shared<TClientSettings>();
 };
 
 // The grid as a grid text stream.

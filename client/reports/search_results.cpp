@@ -1,5 +1,6 @@
 #include "client/reports/search_results.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -31,9 +32,7 @@ std::string StatusDisplayText(const std::string& ServerText, const std::array<st
 }
 
 TSearchResults::TSearchResults(TReportHost& Host, TSearchList& List, TQnStringGrid& Display)
-    : FHost(Host), FList(List), FDisplay(Display) {
-  ColumnMap.fill(-1);
-}
+    : FHost(Host), FList(List), FDisplay(Display) {}
 
 std::vector<TFieldMenuItem> TSearchResults::SpreadsheetFields(const TFieldCaptions& C) {
   std::vector<TFieldMenuItem> Items;
@@ -82,7 +81,7 @@ void TSearchResults::ShowListOnly() {
 
 bool TSearchResults::LoadSearchDisplay() {
   std::vector<int> Columns;
-  for (int Number : ColumnMap)
+  for (int Number : ColumnMap())
     if (Number != -1) Columns.push_back(Number);
   FDisplay.SetVisible(false);
   ClearCells(FDisplay);
@@ -93,7 +92,7 @@ bool TSearchResults::LoadSearchDisplay() {
   FLastRequest.clear();
   if (Columns.empty()) {
     ShowListOnly();
-    FDisplay.SetVisible(true);
+    ShowDisplay();
     return true;
   }
   TQnStringGrid Request(nullptr);
@@ -118,7 +117,7 @@ bool TSearchResults::LoadSearchDisplay() {
     LoadGridStream(Reply, Body);
   } catch (const std::exception& E) {
     ShowListOnly();
-    FDisplay.SetVisible(true);
+    ShowDisplay();
     MessageDlg(dynamic_cast<const EConvertError*>(&E) ? std::string(E.what())
                                                        : std::string(TSearchTerms::RequestProblemText),
                mtError, TMsgDlgButtons{mbOK});
@@ -142,8 +141,21 @@ bool TSearchResults::LoadSearchDisplay() {
   }
   if (FDisplay.RowCount() > 1) FDisplay.SetFixedRows(1);
   FDisplay.SetFixedCols(0);
-  FDisplay.SetVisible(true);
+  ShowDisplay();
   return true;
+}
+
+void TSearchResults::ShowDisplay() {
+  const std::array<int, 51>& Widths = FHost.Settings->SpreadsheetSizes;
+  const int Shown = std::min(FDisplay.ColCount(), static_cast<int>(Widths.size()));
+  for (int c = 0; c < Shown; ++c) FDisplay.SetColWidths(c, Widths[static_cast<std::size_t>(c)]);
+  FDisplay.SetVisible(true);
+}
+
+void TSearchResults::KeepColumnWidths() {
+  std::array<int, 51>& Widths = FHost.Settings->SpreadsheetSizes;
+  const int Shown = std::min(FDisplay.ColCount(), static_cast<int>(Widths.size()));
+  for (int c = 0; c < Shown; ++c) Widths[static_cast<std::size_t>(c)] = FDisplay.ColWidths(c);
 }
 
 void TSearchResults::SearchDisplayDblClickCell(int DisplayRow) {

@@ -30,16 +30,20 @@ public:
 
   TSearchResults(TReportHost& Host, TSearchList& List, TQnStringGrid& Display);
 
-  // Entry i is the field number of the i-th spreadsheet column, -1 = none ("SEARCHCOL:").
-  std::array<int, 51> ColumnMap;
+  // The program's spreadsheet column map, held in its settings ("SEARCHCOL:"): entry i is the
+  // field number of the i-th column, -1 = none.
+  std::array<int, 51>& ColumnMap() const { return FHost.Settings->SearchColumns; }
   // The 29 spreadsheet fields in menu order (tag = field number).
   static std::vector<TFieldMenuItem> SpreadsheetFields(const TFieldCaptions& Captions);
   std::string FieldCaption(int Number) const;
 
   // Rebuilds the display: with columns, asks the server ("5"); without, copies code and name.
   // False (after the message) when the request or its reply failed; the display is then left
-  // with the search list's codes and names.
+  // with the search list's codes and names.  Column n takes width n of the settings
+  // ("SPREADSHEET SIZE:").
   bool LoadSearchDisplay();
+  // The display's column widths, as the person sized them, kept in the settings.
+  void KeepColumnWidths();
   // The request of the last LoadSearchDisplay ("" when none was sent).
   const std::string& LastRequest() const { return FLastRequest; }
   // The search list row that a display row shows (0: none).
@@ -53,6 +57,8 @@ public:
 
 private:
   void ShowListOnly();
+  // Sizes the display's columns from the settings and shows it.
+  void ShowDisplay();
   TReportHost& FHost;
   TSearchList& FList;
   TQnStringGrid& FDisplay;

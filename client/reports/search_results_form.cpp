@@ -76,6 +76,7 @@ TSnapShot::TSnapShot(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows
   };
   SelectListBTN->OnClick = [this](TObject*) { SelectListBTNClick(); };
   SearchDisplay->OnDblClickCell = [this](TObject*, int Row, int) { FResults->SearchDisplayDblClickCell(Row); };
+  SearchDisplay->OnEndColumnSize = [this](TObject*, int) { FResults->KeepColumnWidths(); };
   SearchDisplay->OnGetCellColor = [this](TObject*, int Row, int, TGridDrawState State, TBrush& Brush, TFont&) {
     if (State.Contains(gdFixed)) return;
     const TColor C = FResults->RowColor(Row, FWindows.Search().Terms().ListGrid());
@@ -99,7 +100,7 @@ void TSnapShot::FormActivate() { Status->SetCaption(FResults->StatusText()); }
 
 void TSnapShot::SelectListBTNClick() {
   {
-    TSelectSpreadsheetForm Chooser(FWindows.Host.Captions, FResults->ColumnMap);
+    TSelectSpreadsheetForm Chooser(FWindows.Host.Captions, FResults->ColumnMap());
     Chooser.ShowModal();
   }
   LoadSearchDisplay();

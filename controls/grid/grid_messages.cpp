@@ -237,14 +237,15 @@ bool TQnStringGrid::WMLButtonDblClk(TMessage& Message) {
   const TGridCoord cell = MouseCoord(x, y);
   if (cell.Y == 0 && cell.X >= 0 && Options().Contains(goColSizing)) {
     const TRect r = CellRect(cell.X, cell.Y);
-    // The release that follows is no header click.
-    if (x - r.Left < 4) {
-      if (cell.X - 1 >= TStringGrid::FixedCols()) AutoSizeColumn(cell.X - 1);
-      FSuppressClick = true;
-      return true;
-    }
-    if (r.Right - x < 4) {
-      if (cell.X >= TStringGrid::FixedCols()) AutoSizeColumn(cell.X);
+    // A double click on a column border fits the column left of it, told as the end of a
+    // sizing as a drag there is; the release that follows is no header click.
+    const bool OnLeft = x - r.Left < 4, OnRight = r.Right - x < 4;
+    if (OnLeft || OnRight) {
+      const int Fitted = OnLeft ? cell.X - 1 : cell.X;
+      if (Fitted >= TStringGrid::FixedCols()) {
+        AutoSizeColumn(Fitted);
+        if (OnEndColumnSize) OnEndColumnSize(this, Fitted);
+      }
       FSuppressClick = true;
       return true;
     }

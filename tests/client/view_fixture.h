@@ -30,6 +30,11 @@ protected:
     fs::create_directories(Root / "bin");
     std::ofstream(Root / "bin" / "hmserv") << "#!/bin/sh\nexit 0\n";
     fs::permissions(Root / "bin" / "hmserv", fs::perms::owner_all);
+    StartView();
+  }
+  // A main window made and logged in, as the program starts (again, once View was closed and
+  // freed: it reads the settings key the last one wrote).
+  void StartView() {
     TViewOptions Options;
     Options.Transport = &Db->Recorder;
     Options.ProgramFolder = Root.string() + "/";

@@ -264,7 +264,7 @@ TEST_F(ViewToolsTest, ResetAnsweredNoChangesNothingAndYesRestoresTheSizes) {
   EXPECT_EQ(W.Search().Height(), 454);
   EXPECT_EQ(W.SnapShot().Width(), 640);
   EXPECT_EQ(W.SnapShot().Height(), 475);
-  EXPECT_EQ(W.SnapShot().Results().ColumnMap[0], -1);
+  EXPECT_EQ(W.SnapShot().Results().ColumnMap()[0], -1);
   EXPECT_EQ(View->Settings->SearchColumns[3], -1);
   EXPECT_FALSE(View->ShortDescriptionValues1->Checked());
   // The login's server stays for the save at the close.

@@ -175,8 +175,8 @@ TEST_F(SearchResultsTest, WithoutColumnsTheListShowsWithoutARequest) {
 }
 
 TEST_F(SearchResultsTest, AnEmptyListWithColumnsPostsTheHeaderRows) {
-  Results->ColumnMap[3] = 21;
-  Results->ColumnMap[0] = 10;
+  Results->ColumnMap()[3] = 21;
+  Results->ColumnMap()[0] = 10;
   ASSERT_TRUE(Results->LoadSearchDisplay());
   ASSERT_EQ(Recorder->Requests.size(), 1u);
   EXPECT_EQ(Recorder->Requests[0].UserAgent, "5:Test");
@@ -191,8 +191,8 @@ TEST_F(SearchResultsTest, RowsOfAReplyThatLeavesRecordsOutOpenTheirOwnRecords) {
   List.Add(Records[1].first, Records[1].second);
   List.Add("ZZZZZZZZ", "Gone");
   List.Add(Records[7].first, Records[7].second);
-  Results->ColumnMap[0] = 21;
-  Results->ColumnMap[1] = 10;
+  Results->ColumnMap()[0] = 21;
+  Results->ColumnMap()[1] = 10;
   ASSERT_TRUE(Results->LoadSearchDisplay());
   ASSERT_EQ(Display->RowCount(), 3);  // the unknown code is left out by the server
   EXPECT_EQ(Display->ColCount(), 2);
@@ -234,7 +234,7 @@ TEST_F(SearchResultsTest, AnErrorPageKeepsTheListShown) {
   TServerSession Other(Scripted);
   Host.Session = &Other;
   List.Add(Records[2].first, Records[2].second);
-  Results->ColumnMap[0] = 21;
+  Results->ColumnMap()[0] = 21;
   TCheckedModalScript Script;
   Script.ExpectMessage("is not a valid integer", mrOk);
   EXPECT_FALSE(Results->LoadSearchDisplay());
@@ -247,8 +247,8 @@ TEST_F(SearchResultsTest, AnErrorPageKeepsTheListShown) {
 TEST_F(SearchResultsTest, TheStatusColumnShowsTheCheckBoxCaptions) {
   Host.Captions.CheckBoxCaptions = {"In Use", "On Loan", "Lost"};
   for (int i : {0, 1, 3, 14}) List.Add(Records[static_cast<std::size_t>(i)].first, Records[static_cast<std::size_t>(i)].second);
-  Results->ColumnMap[0] = 21;
-  Results->ColumnMap[1] = 20;
+  Results->ColumnMap()[0] = 21;
+  Results->ColumnMap()[1] = 20;
   ASSERT_TRUE(Results->LoadSearchDisplay());
   ASSERT_EQ(Display->RowCount(), 5);
   // Check boxes of record i: i even, i a multiple of 3, i a multiple of 7.

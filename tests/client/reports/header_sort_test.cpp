@@ -248,8 +248,8 @@ TEST_F(HeaderSortWindows, TheSearchResultsRowsOpenTheirOwnRecordsAfterASort) {
   EXPECT_EQ(G.Cells(0, 6), "");
   for (int r = 1; r < 6; ++r) EXPECT_EQ(List.Code(Results.Results().ListRow(r)), G.Cells(0, r)) << r;
   // With columns: the record ID and the name from the server, sorted by name descending.
-  Results.Results().ColumnMap[0] = 28;
-  Results.Results().ColumnMap[1] = 21;
+  Results.Results().ColumnMap()[0] = 28;
+  Results.Results().ColumnMap()[1] = 21;
   Results.LoadSearchDisplay();
   ASSERT_EQ(G.RowCount(), 6);
   std::vector<std::string> Names = Column(G, 1, 1, 5);

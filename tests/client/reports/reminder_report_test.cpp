@@ -381,7 +381,7 @@ TEST_F(ReminderReportTest, TheReminderWindowSetsUpOnItsFirstActivationOnly) {
 TEST_F(ReminderReportTest, AddingReloadsTheSearchResultsDisplay) {
   TReportWindows Windows(Host);
   TSnapShot& Results = Windows.SnapShot();
-  Results.Results().ColumnMap[0] = 21;  // the record name
+  Results.Results().ColumnMap()[0] = 21;  // the record name
   Results.LoadSearchDisplay();
   TReminderForm Form(Windows);
   const auto Records = AllRecords();

@@ -36,20 +36,6 @@ for x in edges:
 print(cells[int(sys.argv[2])])
 PY
 }
-# report_csv FILE: the quick report window "Report" that a Print opened writes its grid through
-# "CSV Export" into FILE; its OK closes it.
-report_csv() {
-  local w rx ry
-  w=$(window Report 700) || fail "no report window for $1"
-  geometry "$w"
-  rx=$X ry=$Y
-  drawn "$out/$(basename "$1" .csv)_report.png" "$w"
-  xdotool mousemove $((rx + 430)) $((ry + 538)) click 1
-  save_as "$1"
-  box_answer "$(basename "$1" .csv)_exported" OK
-  xdotool mousemove $((rx + 705)) $((ry + 538)) click 1
-  gone '^Report$'
-}
 # ordered CSV COLUMN KIND DIRECTION [KEEP_LAST]: the CSV's rows are in that order by the column
 # (text, number, date as mm/dd/yyyy, amount) and not in it by the column's text when the kind is
 # not text; with KEEP_LAST its last row is "Total".

@@ -584,6 +584,20 @@ type_name() {
   xdotool mousemove $((X + WIDTH - 52)) $((Y + HEIGHT - 54)) click 1
   closed "$d" || fail "the file dialog for $1 took no click on its Save"
 }
+# report_csv FILE: the quick report window "Report" that a Print opened writes its grid through
+# "CSV Export" into FILE; its OK closes it.
+report_csv() {
+  local w rx ry
+  w=$(window Report 700) || fail "no report window for $1"
+  geometry "$w"
+  rx=$X ry=$Y
+  drawn "$out/$(basename "$1" .csv)_report.png" "$w"
+  xdotool mousemove $((rx + 430)) $((ry + 538)) click 1
+  save_as "$1"
+  box_answer "$(basename "$1" .csv)_exported" OK
+  xdotool mousemove $((rx + 705)) $((ry + 538)) click 1
+  gone '^Report$'
+}
 # value_report_print W: the value report window W drawn (value_report.png), then its Print
 # clicked (its panel is centred, its top 96 above the bottom); r is the quick report window that
 # comes, rx ry its place, value_print.png its picture.

@@ -93,8 +93,11 @@ TEST(GridHeaderClicks, ClicksThatDoNotSort) {
 TEST(GridHeaderClicks, BorderDragSizesAndADoubleClickFitsTheColumn) {
   TMouseGrid t;
   t.g.SetOptions(t.g.Options() + goColSizing);
-  int ended = -1;
-  t.g.OnEndColumnSize = [&ended](TObject*, int col) { ended = col; };
+  int ended = -1, endedWidth = 0;
+  t.g.OnEndColumnSize = [&](TObject*, int col) {
+    ended = col;
+    endedWidth = t.g.ColWidths(col);
+  };
   const TRect r = t.g.CellRect(1, 0);
   HeadlessInput::MouseDown(t.g, r.Right - 1, r.Top + 5);
   HeadlessInput::MouseMove(t.g, r.Right + 30, r.Top + 5, {ssLeft});
@@ -116,6 +119,9 @@ TEST(GridHeaderClicks, BorderDragSizesAndADoubleClickFitsTheColumn) {
   t.g.OnClickSort = [&sorts](TObject*, int) { ++sorts; };
   HeadlessInput::DoubleClick(t.g, r3.Right - 1, r3.Top + 5);
   EXPECT_EQ(t.g.ColWidths(2), 12 * 7 + 4);
+  // The fit ends a sizing as a drag does: the handler sees the fitted width.
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(endedWidth, 12 * 7 + 4);
   EXPECT_EQ(sorts, 0);  // the release after the fit lies inside the wider header
 }
 

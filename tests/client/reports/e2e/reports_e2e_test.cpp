@@ -195,8 +195,8 @@ TEST_F(ReportsStackTest, TheSearchListMergesCountsAndMarks) {
   // The display of the list, marked by the last search.
   TQnStringGrid Display(nullptr);
   TSearchResults Results(Host, List, Display);
-  Results.ColumnMap[0] = 28;
-  Results.ColumnMap[1] = 21;
+  Results.ColumnMap()[0] = 28;
+  Results.ColumnMap()[1] = 21;
   ASSERT_TRUE(Results.LoadSearchDisplay());
   ASSERT_EQ(Display.RowCount(), List.Count() + 1);
   int Green = 0;
