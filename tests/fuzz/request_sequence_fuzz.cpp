@@ -113,10 +113,10 @@ std::string WithCodes(std::string_view Text, TQNServerForm& Form) {
 }
 
 // The body of "X" or "M" from rows of cells.
-std::string ComposeGrid(std::string_view Spec, TQNServerForm& Form) {
+std::string ComposeGrid(std::string_view Input, TQNServerForm& Form) {
   TCellRows Rows;
-  while (!Spec.empty()) {
-    std::string_view Line = fuzz::Take(Spec, '\n');
+  while (!Input.empty()) {
+    std::string_view Line = fuzz::Take(Input, '\n');
     auto& Row = Rows.emplace_back();
     while (!Line.empty()) Row.push_back(WithCodes(fuzz::Take(Line, '\x1f'), Form));
   }
@@ -126,13 +126,13 @@ std::string ComposeGrid(std::string_view Spec, TQNServerForm& Form) {
 // A save body of the record Code from pieces split by byte 0x1e: the first piece sets mask
 // flags (byte pairs: row, column), each other one a field: its first byte picks the field (and
 // its flag is set), the rest is the value.
-std::string ComposeSave(std::string_view Spec, const std::string& Code) {
+std::string ComposeSave(std::string_view Input, const std::string& Code) {
   TChangeMask Mask;
   ItemRecord R;
   R.Code = Code;
   bool First = true;
-  while (!Spec.empty() || First) {
-    const std::string_view Piece = fuzz::Take(Spec, '\x1e');
+  while (!Input.empty() || First) {
+    const std::string_view Piece = fuzz::Take(Input, '\x1e');
     if (First) {
       First = false;
       for (std::size_t i = 0; i + 1 < Piece.size(); i += 2)
