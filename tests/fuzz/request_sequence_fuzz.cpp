@@ -10,9 +10,10 @@
 // database open at that moment.  A body that begins with byte 1 is a save composed here from
 // the rest (see ComposeSave), so that well-formed saves carry any field, grid, rich text, item
 // or picture payload under any mask; one that begins with byte 2 is a grid of command rows as
-// the client posts them ("X", "M"): rows split by LF, cells by byte 0x1f, "@d" as above.  Three User-Agents are the resident's own doings: "~fold"
-// (the idle timer starts a whole write), "~last" (the engine's last request ends) and "~restart"
-// (the resident ends and a new one starts).
+// the client posts them ("X", "M"): rows split by LF, cells by byte 0x1f, "@d" as above.  Three
+// User-Agents are the resident's own doings: "~fold" (the idle timer starts a whole write),
+// "~last" (the engine's last request ends) and "~restart" (the resident ends and a new one
+// starts).
 #include <filesystem>
 #include <map>
 #include <memory>
