@@ -17,18 +17,14 @@ import tempfile
 import time
 import unittest
 
-SOURCE_DIR, SERVER_PROGRAM, DEFINITIONS = sys.argv[1:4]
-del sys.argv[1:4]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# e2e_server takes the three arguments.
+from e2e_server import SOURCE_DIR, SERVER_PROGRAM, DEFINITIONS, free_port  # noqa: E402
+from e2e_server import resident_pids as residents  # noqa: E402
 # The build folder scripts/run installs from: the server program and the definitions are its own.
 BUILD_DIR = os.path.dirname(os.path.abspath(DEFINITIONS))
 
 OK = b"<HTML>database not found</HTML>\r\n"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def answers(port):
@@ -57,20 +53,6 @@ def request(port, ua, headers=False):
     if headers:
         args[1:1] = ["-i"]
     return subprocess.run(args, capture_output=True, timeout=40).stdout
-
-
-def residents(program):
-    pids = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    args = f.read().split(b"\0")
-            except OSError:
-                continue
-            if len(args) >= 2 and args[0] == program.encode() and args[1] == b"START_SERVER":
-                pids.append(int(entry))
-    return pids
 
 
 class InstalledStack:
