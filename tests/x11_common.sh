@@ -175,6 +175,10 @@ fail() {
   exit 1
 }
 
+# step TEXT...: a line of the test's progress, with the seconds since the script began.
+x11_began=$(date +%s)
+step() { echo "$(basename "$0" .sh): $* ($(($(date +%s) - x11_began)) s)"; }
+
 # ---- Waits ----
 # A pause reads from a pipe no one writes to (the shell's own read with a time limit): a sleep
 # process costs as much as the pause on a busy machine.

@@ -36,8 +36,6 @@ im.save(sys.argv[1], "BMP")' "$out/R/Data/database/$(tail -1 <<< "$db_output").i
 }
 installed_client_x11 1280x1024 --clear '*.txt' --db "$make_db" --then first_picture -- "$@"
 
-started=$(date +%s)
-step() { echo "copies_x11: $* ($(($(date +%s) - started)) s)"; }
 faults=()
 fault() { echo "copies_x11: FAULT: $*" >&2; faults+=("$*"); }
 
@@ -266,7 +264,6 @@ second_copy=$(grep -P "^[^\t]*\tBrass Lamp \(1\) \(1\)\t" "$out/database.txt" ||
 [ -z "$second_copy" ] || [ "$(cut -f8 <<< "$second_copy")" = 85.00 ] ||
   fault "the copy made after the refusal stored Price Paid '$(cut -f8 <<< "$second_copy")', not 85.00"
 if grep -q "77,70" "$out/database.txt"; then fault "the refused 77,70 was stored"; fi
-
 
 x11_kill "$wm"
 if [ "${#faults[@]}" -gt 0 ]; then

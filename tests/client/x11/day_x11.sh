@@ -16,13 +16,11 @@ source "$src/tests/client/reports/x11_helpers.sh"
 new_folders() { mkdir -p "$out/config" "$out/mail"; }
 installed_client_x11 1280x1024 --clear '*.pdf' --clear '*.txt' --clear mail --then new_folders -- "$@"
 
-started=$(date +%s)
 # A loopback mail server: each message is written whole into mail/ and then renamed into place.
 mail_stand_in "$out/mail"
 printf '[SETTINGS]\r\nMailServer=127.0.0.1\r\nMailPort=%s\r\nSenderEmail=me@example.com\r\nSenderName=Day Tester\r\n' \
   "$smtp_port" > "$out/config/QuillonClient.ini"
 stop_smtp() { x11_kill "$smtp"; }
-step() { echo "day_x11: $* ($(($(date +%s) - started)) s)"; }
 
 # closes PATTERN X Y: a click at X Y closes the window, given again when it came too early.
 closes() {

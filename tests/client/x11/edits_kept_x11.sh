@@ -18,9 +18,6 @@ src="$1" bin="$2" make_db="$3" out="$4"
 source "$src/tests/client/reports/x11_helpers.sh"
 installed_client_x11 1280x1024 --clear '*.txt' --db "$make_db" -- "$@"
 
-started=$(date +%s)
-step() { echo "edits_kept_x11: $* ($(($(date +%s) - started)) s)"; }
-
 # ---- Where things are in the record window (from its top left corner) ----
 bar_y=33 prev_x=20 next_x=54 new_x=96 delete_x=130 close_x=588   # the tool bar
 name_x=280 name_y=62                                              # the record's name

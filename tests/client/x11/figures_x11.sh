@@ -24,8 +24,6 @@ source "$src/tests/client/reports/x11_helpers.sh"
 installed_client_x11 1280x1024 --clear '*.xlsx' --clear '*.pdf' --clear '*.txt' --clear '*.png' \
   --db "$make_db" -- "$@"
 
-started=$(date +%s)
-step() { echo "figures_x11: $* ($(($(date +%s) - started)) s)"; }
 in_main() { xdotool mousemove $((mx + $1)) $((my + $2)) click 1; }
 
 start_client

@@ -49,9 +49,6 @@ source "$src/tests/client/reports/x11_helpers.sh"
 installed_client_x11 1280x1024 --clear '*.txt' --db "$make_db" --then opener_stand_in -- "$@"
 export PATH="$out/opener:$PATH"
 
-started=$(date +%s)
-step() { echo "record_window_x11: $* ($(($(date +%s) - started)) s)"; }
-
 # ---- Where things are in the record window (from its top left corner) ----
 bar_y=33                                       # the tool bar's buttons, 34 pixels apart
 prev_x=20 next_x=54 new_x=96 delete_x=130 copy_x=164 insert_x=198

@@ -12,9 +12,6 @@ src="$1" bin="$2" make_db="$3" out="$4"
 source "$src/tests/client/reports/x11_helpers.sh"
 installed_client_x11 1280x1024 --clear '*.csv' --db "$make_db" -- "$@"
 
-started=$(date +%s)
-step() { echo "search_columns_x11: $* ($(($(date +%s) - started)) s)"; }
-
 # ---- Where things are (from each window's top left corner) ----
 bar_y=33 list_x=376 close_x=588                 # the record window's tool bar
 print_x=20 select_x=154 select_y=44 results_close_x=299 results_bar_y=14   # the search results
