@@ -10,7 +10,9 @@
 //   <base>_C_<id>_out       the reply, whole
 //   <base>_C_<id>_out.part  a reply larger than a piece while the resident writes it
 // and of the program: <base>_S the queue, <base>_S_bell the resident's doorbell desk (a
-// listening socket file), <base>_S_token and <base>_S_lock its single-instance token.  An owner
+// listening socket file), <base>_S_token and <base>_S_lock its single-instance token, anchored by
+// a lock on the program folder itself (so one resident serves the folder whatever becomes of
+// Temp; a resident whose folder or queue was made anew takes nothing from them and ends).  An owner
 // has no file of its own to be rung at: it connects to the desk, names its request file (upper
 // case) and waits on that connection, which has no name; the connection's end tells the resident
 // that the owner went, and the owner that the resident went.

@@ -547,18 +547,18 @@ TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResiden
     // Its CGI process starts a resident at once and again each second while none answers: none of
     // them stays beside the first (each is seen for a moment at most), which runs its request on.
     std::map<pid_t, std::chrono::steady_clock::time_point> since;
+    std::chrono::steady_clock::duration longestBeside{};
+    bool firstLived = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
       const std::vector<pid_t> residents = Residents();
-      for (pid_t pid : residents) {
-        if (pid == first) continue;
-        EXPECT_LT(now - since.emplace(pid, now).first->second, std::chrono::seconds(1))
-            << "a second resident stays beside the first";
-      }
-      EXPECT_NE(std::find(residents.begin(), residents.end(), first), residents.end())
-          << "the first resident ended during its request";
+      for (pid_t pid : residents)
+        if (pid != first) longestBeside = std::max(longestBeside, now - since.emplace(pid, now).first->second);
+      firstLived = firstLived && std::find(residents.begin(), residents.end(), first) != residents.end();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    EXPECT_LT(longestBeside, std::chrono::seconds(1)) << "a second resident stays beside the first";
+    EXPECT_TRUE(firstLived) << "the first resident ended during its request";
     ReleaseHeld();
     holder.join();
     client.join();
