@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/invariant.h"
@@ -343,6 +344,7 @@ struct TDatabaseFile::TFoldJob {
   std::string Error;
   std::vector<TDatabase::TPlace> Places;
   std::uint64_t NewSize = 0, NewChecksum = 0;
+  int NewLock = -1;  // the new file's lock (TDatabaseLock::LockNew)
 };
 
 TDatabaseFile::TDatabaseFile(std::string FileName)
@@ -350,6 +352,12 @@ TDatabaseFile::TDatabaseFile(std::string FileName)
 
 TDatabaseFile::~TDatabaseFile() {
   if (FJob && FJob->Thread.joinable()) FJob->Thread.join();
+  if (FJob && FJob->NewLock >= 0) ::close(FJob->NewLock);
+}
+
+void TDatabaseFile::Lock() {
+  if (!FLock.Held() && !FLock.Acquire(FFileName, LockWaitMs))
+    throw EDatabaseLocked("The database " + FFileName + " is open in another server process; it is not opened here");
 }
 
 int TDatabaseFile::RemoveStaleTemporaries() const {
@@ -360,6 +368,7 @@ int TDatabaseFile::RemoveStaleTemporaries() const {
 }
 
 void TDatabaseFile::Load(TDatabase& Database) {
+  Lock();
   // The file is decoded where the system maps it, with its checksum (which names it in the
   // journal) taken beside on a thread of its own when the file is large.  A file cut short by
   // someone else meanwhile is read again the ordinary way.
@@ -495,6 +504,7 @@ void TDatabaseFile::RunFold(TFoldJob& Job, TDatabaseJournal& Journal) {
     TChecksum64 Sum;
     std::uint64_t Size = 0;
     AtomicReplaceFile(Job.FileName, [&](int Fd) {
+      Job.NewLock = TDatabaseLock::LockNew(Fd);
       TWriteBehind Behind(Fd);
       auto Put = [&](std::string_view Piece) {
         while (!Piece.empty()) {
@@ -528,6 +538,11 @@ bool TDatabaseFile::FinishFold(TDatabase* Database, bool Wait, std::string* Erro
   if (!FJob || (!Wait && !FJob->Done)) return false;
   FJob->Thread.join();
   const std::unique_ptr<TFoldJob> Job = std::move(FJob);
+  // The new file has the name once written: its lock is the one held from now on.
+  if (Job->Written)
+    FLock.Take(std::exchange(Job->NewLock, -1));
+  else if (Job->NewLock >= 0)
+    ::close(std::exchange(Job->NewLock, -1));
   if (Job->Written) {
     if (Database) Database->TakeSnapshotPlaces(Job->Snapshot, Job->Places);
     FBaseSize = Job->NewSize;
@@ -547,6 +562,7 @@ bool TDatabaseFile::FinishFold(TDatabase* Database, bool Wait, std::string* Erro
 
 void TDatabaseFile::Fold(TDatabase& Database) {
   FinishFold(&Database, true);
+  Lock();
   // The untouched records' bytes: in memory, or in the file on disk while it is still the one
   // their places refer to; otherwise every record is written anew.
   std::string Source;
@@ -563,13 +579,22 @@ void TDatabaseFile::Fold(TDatabase& Database) {
   TChecksum64 Sum;
   std::uint64_t Size = 0;
   std::vector<TDatabase::TPlace> Places;
-  AtomicReplaceFile(FFileName, [&](int Fd) {
-    Database.WriteFileFrom(From, [&](std::string_view Piece) {
-      if (!WriteAll(Fd, Piece.data(), Piece.size())) throw EWriteError();
-      Sum.Add(Piece);
-      Size += Piece.size();
-    }, &Places);
-  });
+  int NewLock = -1;
+  try {
+    AtomicReplaceFile(FFileName, [&](int Fd) {
+      NewLock = TDatabaseLock::LockNew(Fd);
+      Database.WriteFileFrom(From, [&](std::string_view Piece) {
+        if (!WriteAll(Fd, Piece.data(), Piece.size())) throw EWriteError();
+        Sum.Add(Piece);
+        Size += Piece.size();
+      }, &Places);
+    });
+  } catch (...) {
+    if (NewLock >= 0) ::close(NewLock);
+    throw;
+  }
+  // The new file has the name: its lock is the one held from now on.
+  FLock.Take(NewLock);
   std::string().swap(Source);
   Database.TakePlaces(Places);
   Database.MarkSaved();

@@ -94,6 +94,11 @@ public:
   ~TDatabaseFile();
 
   const std::string& FileName() const { return FFileName; }
+  // Takes the file's lock (TDatabaseLock), which this object then holds while it lives, waiting
+  // up to LockWaitMs; raises EDatabaseLocked when another process holds it.  Load and every whole
+  // write take it first.
+  void Lock();
+  static constexpr int LockWaitMs = 3000;
   // Removes "<name>.tmp…" copies that an interrupted whole write left beside the file.
   int RemoveStaleTemporaries() const;
   // Reads the file into Database and replays the journal (before the attributes are loaded).
@@ -135,5 +140,6 @@ private:
   bool FJournalUsable = false;  // a base of the file as it is on disk is known
   bool FBaseFromSource = false; // the file on disk is the database's source bytes
   std::uint64_t FNoFoldBefore = 0;  // after a failed whole write: the change bytes to wait for
+  TDatabaseLock FLock;
   std::unique_ptr<TFoldJob> FJob;
 };

@@ -1,10 +1,18 @@
 #include "server/database_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <set>
+#include <thread>
 
+#include "platform/rtl/file_io.h"
 #include "platform/rtl/invariant.h"
+#include "platform/rtl/streams.h"
 
 namespace {
 
@@ -544,4 +552,47 @@ void TDatabase::Decode(std::string_view Bytes) {
   RebuildIndex();
   FSavedCount = Count();
   Changed = false;
+}
+
+// ---- The database file's lock -----------------------------------------------------------------
+
+bool TDatabaseLock::Acquire(const std::string& Path, int WaitMs) {
+  Release();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+  for (;;) {
+    // Without waiting for the open: whatever stands under the name, the load says what it is.
+    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return true;
+    if (LockForShareMode(fd, fmShareExclusive)) {
+      // The name may have passed to a whole write's new file between the open and the lock.
+      struct stat opened {}, named {};
+      if (::fstat(fd, &opened) == 0 && ::lstat(Path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+          opened.st_ino == named.st_ino) {
+        FFd = fd;
+        return true;
+      }
+    }
+    ::close(fd);
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int TDatabaseLock::LockNew(int Fd) {
+  const int lock = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
+  if (lock >= 0 && !LockForShareMode(lock, fmShareExclusive)) {
+    ::close(lock);
+    return -1;
+  }
+  return lock;
+}
+
+void TDatabaseLock::Take(int Lock) {
+  Release();
+  FFd = Lock;
+}
+
+void TDatabaseLock::Release() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
 }

@@ -15,8 +15,39 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/rtl/exceptions.h"
 #include "records/configuration.h"
 #include "records/item_record.h"
+
+// A database that another server process holds: it is neither loaded nor written here.
+QN_DECLARE_EXCEPTION(EDatabaseLocked, Exception);
+
+// An exclusive lock on a database file, held while a server process holds the database loaded,
+// so that no second process loads or writes it meanwhile, nor goes on from what it loaded
+// before.  The lock lives on the file itself: a whole write locks its new file before that file
+// takes the name (LockNew, then Take), so the name stays locked throughout.
+class TDatabaseLock {
+public:
+  TDatabaseLock() = default;
+  ~TDatabaseLock() { Release(); }
+  TDatabaseLock(const TDatabaseLock&) = delete;
+  TDatabaseLock& operator=(const TDatabaseLock&) = delete;
+
+  // Locks the file under Path, waiting up to WaitMs while another holds it.  True when it is
+  // locked, and when nothing can be opened under the name (nothing to hold yet: the whole write
+  // that makes the file locks it).
+  bool Acquire(const std::string& Path, int WaitMs);
+  // A new file of the database, not under its name yet (Fd, as written): returns its lock, for
+  // Take once the file has the name, or -1.
+  static int LockNew(int Fd);
+  // The file of Lock (of LockNew) has the name now: its lock replaces the one held.
+  void Take(int Lock);
+  void Release();
+  bool Held() const { return FFd >= 0; }
+
+private:
+  int FFd = -1;
+};
 
 // Makes record codes: a first letter 'A'-'Y', then seven of 'A'-'Z' and '0'-'9'.  Seeded once.
 class TRecordCodeGenerator {

@@ -254,8 +254,20 @@ void TQNServerForm::StartUp(const std::string& Path) {
     }
   }
   FFile = std::make_unique<TDatabaseFile>(Path);
-  FFile->RemoveStaleTemporaries();
-  if (FileExists(Path)) LoadDatabase();
+  try {
+    // Held by no other server process, or not opened here at all: the request fails, and no
+    // copy of what another holds is served or written.  (The lock comes before the clean-up:
+    // temporaries beside a database another holds are its whole write.)
+    FFile->Lock();
+    FFile->RemoveStaleTemporaries();
+    if (FileExists(Path)) LoadDatabase();
+  } catch (const EDatabaseLocked& E) {
+    LogLine(E.Message());
+    FDatabase.reset();
+    FFile.reset();
+    FCurrentPath.clear();
+    throw;
+  }
   FDatabase->Baseline();
 }
 
@@ -303,6 +315,8 @@ void TQNServerForm::LoadDatabase() {
   TDatabase& D = *FDatabase;
   try {
     FFile->Load(D);
+  } catch (const EDatabaseLocked&) {
+    throw;
   } catch (const Exception& E) {
     LogLine("Cannot load " + FCurrentPath + ": " + E.Message());
     D.MarkLoadFailed();

@@ -96,26 +96,46 @@ std::string TSingleInstanceToken::SocketName(const std::string& Title, const std
   return ProgramFolder(Folder) + "/" + Title + "_token";
 }
 
-TSingleInstanceToken::TSingleInstanceToken(const std::string& Title, const std::string& Folder)
-    : FSocket(SocketName(Title, Folder)), FLockFile(ProgramFolder(Folder) + "/" + Title + "_lock") {}
+TSingleInstanceToken::TSingleInstanceToken(const std::string& Title, const std::string& Folder,
+                                           const std::string& Anchor)
+    : FSocket(SocketName(Title, Folder)), FLockFile(ProgramFolder(Folder) + "/" + Title + "_lock"), FAnchor(Anchor) {}
 
 TSingleInstanceToken::~TSingleInstanceToken() { Release(); }
 
 bool TSingleInstanceToken::Acquire(TEventLoop* Loop) {
   if (FFd >= 0) return true;
+  // The anchor's lock first: it decides among processes whose Folder was made anew meanwhile.
+  int anchor = -1;
+  if (!FAnchor.empty()) {
+    anchor = ::open(FAnchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (anchor < 0) return false;
+    int locked;
+    while ((locked = ::flock(anchor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    // Held by another.  (A file system that cannot lock a folder at all leaves the lock file to
+    // decide alone.)
+    if (locked != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(anchor);
+      anchor = -1;
+      if (held) return false;
+    }
+  }
+  auto fail = [&anchor](int Fd) {
+    if (Fd >= 0) ::close(Fd);
+    if (anchor >= 0) ::close(anchor);
+    return false;
+  };
   // The lock decides who holds the token; the socket file is only its holder's answer to a test.
   const int lock = OpenOwnRegularFile(FLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0) return false;
-  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock);
-    return false;
-  }
+  if (lock < 0) return fail(-1);
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) return fail(lock);
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0 || !BindOwned(fd, SOCK_STREAM, FSocket) || ::listen(fd, 64) != 0) {
     if (fd >= 0) ::close(fd);
-    ::close(lock);
-    return false;
+    return fail(lock);
   }
+  FAnchorLock = anchor;
   FLock = lock;
   FFd = fd;
   AttachLoop(Loop ? Loop : CurrentEventLoop());
@@ -145,7 +165,9 @@ void TSingleInstanceToken::Release() {
   ::unlink(FSocket.c_str());
   ::close(FFd);
   ::close(FLock);
-  FFd = FLock = -1;
+  // The anchor last: a successor binds its socket file only once it holds the anchor.
+  if (FAnchorLock >= 0) ::close(FAnchorLock);
+  FFd = FLock = FAnchorLock = -1;
 }
 
 bool TSingleInstanceToken::Exists(const std::string& Title, const std::string& Folder) {

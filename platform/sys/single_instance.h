@@ -17,10 +17,14 @@ class TEventLoop;
 // Held by one process while it lives, testable by any other that may enter the folder.  The
 // holder holds an exclusive lock on "<Folder>/<Title>_lock" (which goes with its process, however
 // that ends) and listens at the socket file "<Folder>/<Title>_token", which a test connects to.
+// With an anchor, the holder first locks the anchor folder itself: a folder's lock lives on the
+// folder, so emptying, renaming or making Folder anew lets no second holder in while the first
+// lives (the lock file and the socket file only say who holds the token to those who look).
 class TSingleInstanceToken {
 public:
-  // Folder defaults to the folder of ParamStr(0).
-  explicit TSingleInstanceToken(const std::string& Title, const std::string& Folder = "");
+  // Folder defaults to the folder of ParamStr(0).  Anchor: a folder outside Folder, or empty.
+  explicit TSingleInstanceToken(const std::string& Title, const std::string& Folder = "",
+                                const std::string& Anchor = "");
   TSingleInstanceToken(const TSingleInstanceToken&) = delete;
   TSingleInstanceToken& operator=(const TSingleInstanceToken&) = delete;
   ~TSingleInstanceToken();
@@ -43,9 +47,10 @@ public:
 private:
   void AcceptPending();
 
-  std::string FSocket, FLockFile;
+  std::string FSocket, FLockFile, FAnchor;
   int FFd = -1;
   int FLock = -1;
+  int FAnchorLock = -1;
   TEventLoop* FLoop = nullptr;
 };
 

@@ -197,6 +197,13 @@ bool TQueueLock::Open(const std::string& Path, bool Exclusive, bool Create, unsi
   return true;
 }
 
+bool TQueueLock::IsFile(const struct stat& Made) const {
+  struct stat info {};
+  return Stat(info) && info.st_dev == Made.st_dev && info.st_ino == Made.st_ino;
+}
+
+bool TQueueLock::Stat(struct stat& Info) const { return FFd >= 0 && ::fstat(FFd, &Info) == 0; }
+
 void TQueueLock::Close() {
   if (FFd >= 0) ::close(FFd);  // closing releases the lock
   FFd = -1;
@@ -453,10 +460,11 @@ TEntryKind EntryKind(const std::string& UpperName) {
 }
 
 bool TakeNext(const THandoverFolder& Folder, TEntryKind Kind, std::string& UpperName,
-              std::vector<std::string>* Finished, bool* MoreWaiting) {
+              std::vector<std::string>* Finished, bool* MoreWaiting, const struct stat* Made) {
   if (MoreWaiting) *MoreWaiting = false;
   TQueueLock lock;
   if (!OpenResidentQueue(lock, Folder.QueueFile(), TakeWaitSeconds)) return false;
+  if (Made && !lock.IsFile(*Made)) return false;
   // The records are looked at in the bytes as read, a name compared only where the status calls
   // for it: with hundreds of requests waiting, decoding every record a take would be most of the
   // resident's own work a request.
@@ -593,11 +601,12 @@ bool Finish(const THandoverFolder& Folder, const std::string& UpperName) {
   return true;
 }
 
-bool AdoptQueue(const THandoverFolder& Folder) {
+bool AdoptQueue(const THandoverFolder& Folder, struct stat* Made) {
   const std::string queue = Folder.QueueFile();
   if (!CreateQueue(queue)) return false;
   TQueueLock lock;
   if (!OpenQueue(lock, queue, LockAttempts, LookPauseMs)) return false;
+  if (Made && !lock.Stat(*Made)) return false;
   std::vector<TQueueRecord> kept;
   for (const TQueueRecord& record : lock.Read())
     if (record.Status == TRecordStatus::Waiting && !QueuedFile(Folder, record.Name).empty()) kept.push_back(record);

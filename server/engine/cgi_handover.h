@@ -10,7 +10,9 @@
 //   <base>_C_<id>_out       the reply, whole
 //   <base>_C_<id>_out.part  a reply larger than a piece while the resident writes it
 // and of the program: <base>_S the queue, <base>_S_bell the resident's doorbell desk (a
-// listening socket file), <base>_S_token and <base>_S_lock its single-instance token.  An owner
+// listening socket file), <base>_S_token and <base>_S_lock its single-instance token, anchored by
+// a lock on the program folder itself (so one resident serves the folder whatever becomes of
+// Temp; a resident whose folder or queue was made anew takes nothing from them and ends).  An owner
 // has no file of its own to be rung at: it connects to the desk, names its request file (upper
 // case) and waits on that connection, which has no name; the connection's end tells the resident
 // that the owner went, and the owner that the resident went.
@@ -253,6 +255,10 @@ public:
   bool Rewrite(const std::vector<TQueueRecord>& Records);
   bool SetStatus(size_t Index, TRecordStatus Status);
   void Touch();
+  // The file held is the one Made describes (device and inode), not another under its name.
+  bool IsFile(const struct stat& Made) const;
+  // The held file's status; false when it cannot be had.
+  bool Stat(struct stat& Info) const;
 
 private:
   int FFd = -1;
@@ -302,8 +308,11 @@ TEntryKind EntryKind(const std::string& UpperName);
 // ones of those names) are dropped in the same hold of the queue, and *Finished is cleared once
 // the queue was opened.
 // *MoreWaiting: another entry of the kind waits behind the one taken.
+// Made: the queue as this resident made it; another file under its name (a queue a CGI process
+// made in a folder made anew) is left alone, and nothing is taken.
 bool TakeNext(const THandoverFolder& Folder, TEntryKind Kind, std::string& UpperName,
-              std::vector<std::string>* Finished = nullptr, bool* MoreWaiting = nullptr);
+              std::vector<std::string>* Finished = nullptr, bool* MoreWaiting = nullptr,
+              const struct stat* Made = nullptr);
 // Resident side: drops the record of UpperName from the queue (the taken one, when a new request
 // of the same name waits beside it) and refreshes its time.
 bool Finish(const THandoverFolder& Folder, const std::string& UpperName);
@@ -311,8 +320,9 @@ bool Finish(const THandoverFolder& Folder, const std::string& UpperName);
 std::string QueuedFile(const THandoverFolder& Folder, const std::string& UpperName);
 
 // Resident side, at start: keeps an existing queue's waiting records whose files exist
-// (creating the queue when missing).  False when the queue cannot be created.
-bool AdoptQueue(const THandoverFolder& Folder);
+// (creating the queue when missing).  False when the queue cannot be created.  *Made: the queue
+// file as adopted (its device and inode tell it from a later file of the same name).
+bool AdoptQueue(const THandoverFolder& Folder, struct stat* Made = nullptr);
 // Resident side: deletes the files of request ids older than MaxAgeSeconds.
 int RemoveStaleFiles(const THandoverFolder& Folder, double MaxAgeSeconds);
 // Resident side, between requests: deletes the hand-over files whose owners are gone: every

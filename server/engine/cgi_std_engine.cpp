@@ -37,6 +37,10 @@ bool gResident = false;
 bool gStartupDone = false;
 bool gQueueCreated = true;
 bool gOwnsQueue = false;
+// The resident's hand-over folder and queue as it made them: a folder or queue made anew under
+// the same names (the folder emptied or renamed while it ran) is not this resident's.
+struct stat gFolderMade {}, gQueueMade {};
+bool gMadeKnown = false;
 TCGIStdEngine* gStdEngine = nullptr;
 std::unique_ptr<THandoverFolder> gHandover;
 std::unique_ptr<TSingleInstanceToken> gToken;
@@ -77,7 +81,8 @@ void HandoverEnd() {
   // Replies still being put in place reach their owners before the resident goes.
   if (gStdEngine) gStdEngine->StopPlacing();
   if (gResident && gHandover) {
-    if (gOwnsQueue) DeleteFile(gHandover->QueueFile());
+    // A queue made anew under the name is its successor's.
+    if (gOwnsQueue && ResidentHandoverIntact()) DeleteFile(gHandover->QueueFile());
     gOwnsQueue = false;
   }
   // The doorbell desk's and the token's socket files go with their owner, the token last: a CGI
@@ -244,6 +249,15 @@ bool HandoverFolderUsable() {
   if (!folder.Mended().empty()) WriteLogLine(folder.Mended());
   if (!folder.Refusal().empty()) WriteLogLine(folder.Refusal());
   return folder.Refusal().empty();
+}
+
+bool ResidentHandoverIntact() {
+  const THandoverFolder& folder = Files();
+  if (!gMadeKnown) return FileExists(folder.QueueFile());
+  struct stat now {};
+  const auto same = [&now](const struct stat& Made) { return now.st_dev == Made.st_dev && now.st_ino == Made.st_ino; };
+  return ::lstat(folder.Folder().c_str(), &now) == 0 && same(gFolderMade) &&
+         ::lstat(folder.QueueFile().c_str(), &now) == 0 && same(gQueueMade);
 }
 
 bool ResidentInstanceAlive() {
@@ -436,13 +450,18 @@ void CGIStdEngineStartup(int argc, char** argv) {
   InstallQuitSignals();
 
   if (gResident) {
-    gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder());
+    // One resident a program folder (which holds the databases), whatever becomes of Temp: the
+    // token's lock on the program folder itself decides, which emptying or renaming Temp cannot
+    // remove.
+    gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ProgramFolder());
     if (!gToken->Acquire()) ExitProcess(0);  // another resident instance serves the queue
-    gQueueCreated = Handover::AdoptQueue(folder);
-    if (!gQueueCreated)
+    gQueueCreated = Handover::AdoptQueue(folder, &gQueueMade) && ::lstat(folder.Folder().c_str(), &gFolderMade) == 0;
+    if (!gQueueCreated) {
       WriteLogLine("Can not create file " + folder.QueueFile());
-    else
+    } else {
       gOwnsQueue = true;
+      gMadeKnown = true;
+    }
     // The previous resident is gone (we hold the token): its unfinished replies go at once.
     Handover::RemoveOrphanedFiles(folder, OrphanReplySeconds, OrphanRequestSeconds);
     Handover::RemoveStaleFiles(folder, StaleFileSeconds);
@@ -518,6 +537,14 @@ void TCGIStdEngine::ResidentTick() {
   FTimer->SetEnabled(false);
   if (!gQueueCreated) TerminateServer();
   if (QuitSignalled()) TerminateServer();
+  // A folder or queue made anew under the names (Temp emptied or renamed meanwhile) belongs to
+  // the next resident: this one takes nothing more from it, writes its databases and ends, and
+  // only then may another start (the program folder's lock).
+  if (!ResidentHandoverIntact()) {
+    if (FileExists(Files().QueueFile()))
+      WriteLogLine("The hand-over folder " + Files().Folder() + " was made anew; this resident instance ends");
+    TerminateServer();
+  }
   bool queueLeft = true;
   try {
     // Now and then, the files of requests whose CGI process went away.
@@ -537,7 +564,7 @@ void TCGIStdEngine::ResidentTick() {
     // A failing round is dropped; the next tick tries again.
   }
   FInTick = false;
-  if (!queueLeft || !FileExists(Files().QueueFile())) TerminateServer();
+  if (!queueLeft || !ResidentHandoverIntact()) TerminateServer();
   FTimer->SetEnabled(true);
 }
 
@@ -572,10 +599,11 @@ bool TCGIStdEngine::ServeNextEntry(bool* Served) {
   TakeServed(FServed);
   const size_t callsBefore = FDesk ? FDesk->Calls() : 0;
   bool moreWaiting = false;
-  const bool taken = Handover::TakeNext(folder, ekRequestFile, upperName, &FServed, &moreWaiting);
+  const bool taken = Handover::TakeNext(folder, ekRequestFile, upperName, &FServed, &moreWaiting,
+                                       gMadeKnown ? &gQueueMade : nullptr);
   // Only a queue that could not be opened is looked for; one that went away after this entry was
   // taken is found missing by the next round.
-  if (!taken) return FileExists(folder.QueueFile());
+  if (!taken) return ResidentHandoverIntact();
   if (Served) *Served = true;
   const std::string requestFile = folder.RealRequestFile(upperName);
   if (requestFile.empty()) {
@@ -782,6 +810,8 @@ void TCGIStdEngine::FinishEntry(const std::string& UpperName) {
   // A waiting CGI process depends on this: a crowd of readers that keeps the queue locked is
   // waited out, and a failure is logged and tried again while the queue exists.
   THandoverFolder& folder = Files();
+  // The entry's queue is gone; one made anew under its name is not written to.
+  if (!ResidentHandoverIntact()) return;
   for (int attempt = 1; !Handover::Finish(folder, UpperName); ++attempt) {
     if (!FileExists(folder.QueueFile())) return;
     WriteLogLine("Cannot finish the queue entry " + UpperName + " (attempt " +

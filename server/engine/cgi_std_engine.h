@@ -46,6 +46,9 @@ THandoverFolder& ProcessHandover();
 bool HandoverFolderUsable();
 // A resident instance holds the program's single-instance token.
 bool ResidentInstanceAlive();
+// In the resident instance: its hand-over folder and queue are still the ones it made (the same
+// files, not only the same names).  Elsewhere: the queue exists.
+bool ResidentHandoverIntact();
 // Starts the program itself, detached, with the given arguments.
 void StartResidentInstance(const std::vector<std::string>& Args);
 // How the wait of a CGI process for its queue entry ended.

@@ -230,15 +230,15 @@ void TCGIWinEngine::ResidentTick() {
   } catch (...) {
     // A failing round is dropped; the next tick tries again.
   }
-  if (!queueLeft || !FileExists(ProcessHandover().QueueFile())) TerminateServer();
+  if (!queueLeft || !ResidentHandoverIntact()) TerminateServer();
   FTimer->SetEnabled(true);
 }
 
 bool TCGIWinEngine::ServeNextEntry() {
   THandoverFolder& folder = ProcessHandover();
-  if (!FileExists(folder.QueueFile())) return false;
+  if (!ResidentHandoverIntact()) return false;
   std::string upperName;
-  if (!Handover::TakeNext(folder, ekProfile, upperName)) return FileExists(folder.QueueFile());
+  if (!Handover::TakeNext(folder, ekProfile, upperName)) return ResidentHandoverIntact();
   const std::string profile = FindPathNoCase(upperName);
   if (profile.empty()) {
     Handover::Finish(folder, upperName);
@@ -247,7 +247,7 @@ bool TCGIWinEngine::ServeNextEntry() {
   } else {
     RunQueuedProfile(profile, upperName);
   }
-  return FileExists(folder.QueueFile());
+  return ResidentHandoverIntact();
 }
 
 void TCGIWinEngine::RunQueuedProfile(const std::string& ProfileFile, const std::string& UpperName) {

@@ -28,6 +28,7 @@
 #include "server/database_journal.h"
 #include "server/database_store.h"
 #include "server_folder.h"
+#include "tests/server/stored_database.h"
 
 namespace fs = std::filesystem;
 
@@ -317,8 +318,7 @@ void CheckFilesHold(const std::map<std::string, TSeen>& Seen) {
       continue;
     }
     TDatabase D;
-    TDatabaseFile File(Path);
-    File.Load(D);
+    LoadStoredDatabase(Path, D);
     if (!D.Loaded()) Broken(Path + " does not read");
     if (D.Count() != static_cast<int>(Held.Records.size()))
       Broken(Path + " holds " + std::to_string(D.Count()) + " records, memory held " +

@@ -9,6 +9,7 @@
 #include "server/database_journal.h"
 #include "server/qnserver_form.h"
 #include "tests/server/handler_fixture.h"
+#include "tests/server/stored_database.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ TEST_F(ImportCommandTest, ImportsIntoTheFileAndRefusesABadBody) {
 
   // The file and its journal hold the two new records and the new tree line.
   TDatabase Saved;
-  TDatabaseFile(File().string()).Load(Saved);
+  LoadStoredDatabase(File().string(), Saved);
   ASSERT_EQ(Saved.Count(), Before + 2);
   EXPECT_EQ(Saved.Record(Before).Name, "Anvil");
   EXPECT_EQ(Saved.Record(Before).Descriptions[0], "Red");

@@ -9,6 +9,7 @@
 #include "platform/rtl/file_io.h"
 #include "server/database_journal.h"
 #include "server/qnserver_form.h"
+#include "tests/server/stored_database.h"
 #include "tests/temp_path.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ protected:
   // The names of the records as a fresh load of file and journal sees them.
   std::vector<std::string> Names() const {
     TDatabase D;
-    TDatabaseFile(File().string()).Load(D);
+    LoadStoredDatabase(File().string(), D);
     EXPECT_TRUE(D.Loaded());
     std::vector<std::string> Out;
     for (int i = 0; i < D.Count(); ++i) Out.push_back(D.Record(i).Name);
@@ -248,29 +249,31 @@ TEST_F(JournalTest, AJournalIsAppliedOnlyToItsOwnFileSmallOrLarge) {
 TEST_F(JournalTest, DeletesGoToTheJournalAndStaleTemporariesGo) {
   WriteWholeFile(Folder / "books.qnd.tmp0123456789", "left by a kill");
   WriteWholeFile(Folder / "books.qnd.tmpshort", "not one of ours");
-  TDatabaseFile F(File().string());
-  EXPECT_EQ(F.RemoveStaleTemporaries(), 1);
-  EXPECT_FALSE(fs::exists(Folder / "books.qnd.tmp0123456789"));
-  EXPECT_TRUE(fs::exists(Folder / "books.qnd.tmpshort"));
-  const std::string Before = ReadWholeFile(File());
-  TDatabase D;
-  F.Load(D);
-  TRecordCodeGenerator Codes(11);
-  // Deletes mixed with changes and additions, some of them undone by a later delete.
-  D.Record(3).Name = "Changed 3";
-  D.DeleteRecord(1);                            // 0, 2, 3, 4
-  D.Record(D.NewRecord(Codes)).Name = "New A";  // 0, 2, 3, 4, A
-  D.Record(D.NewRecord(Codes)).Name = "New B";  // 0, 2, 3, 4, A, B
-  D.DeleteRecord(4);                            // 0, 2, 3, 4, B
-  D.Record(0).Name = "Changed 0";
-  F.Save(D);
-  D.DeleteRecord(3);                            // 0, 2, 3, B
-  D.Record(3).Name = "New B changed";
-  F.Save(D);
-  EXPECT_TRUE(F.HasJournal());
-  EXPECT_EQ(ReadWholeFile(File()), Before);
   const std::vector<std::string> Expected = {"Changed 0", "Record 2", "Changed 3", "New B changed"};
-  EXPECT_EQ(Names(), Expected);
+  {
+    TDatabaseFile F(File().string());
+    EXPECT_EQ(F.RemoveStaleTemporaries(), 1);
+    EXPECT_FALSE(fs::exists(Folder / "books.qnd.tmp0123456789"));
+    EXPECT_TRUE(fs::exists(Folder / "books.qnd.tmpshort"));
+    const std::string Before = ReadWholeFile(File());
+    TDatabase D;
+    F.Load(D);
+    TRecordCodeGenerator Codes(11);
+    // Deletes mixed with changes and additions, some of them undone by a later delete.
+    D.Record(3).Name = "Changed 3";
+    D.DeleteRecord(1);                            // 0, 2, 3, 4
+    D.Record(D.NewRecord(Codes)).Name = "New A";  // 0, 2, 3, 4, A
+    D.Record(D.NewRecord(Codes)).Name = "New B";  // 0, 2, 3, 4, A, B
+    D.DeleteRecord(4);                            // 0, 2, 3, 4, B
+    D.Record(0).Name = "Changed 0";
+    F.Save(D);
+    D.DeleteRecord(3);                            // 0, 2, 3, B
+    D.Record(3).Name = "New B changed";
+    F.Save(D);
+    EXPECT_TRUE(F.HasJournal());
+    EXPECT_EQ(ReadWholeFile(File()), Before);
+    EXPECT_EQ(Names(), Expected);
+  }  // F ends: another may load the database now
   TDatabase Again;
   TDatabaseFile G(File().string());
   G.Load(Again);
@@ -280,6 +283,42 @@ TEST_F(JournalTest, DeletesGoToTheJournalAndStaleTemporariesGo) {
   TDatabase Plain;
   Plain.LoadFromBytes(ReadWholeFile(File()));
   EXPECT_EQ(Plain.Count(), 4);
+}
+
+// A database stays locked while its file object lives: through its whole writes, which put a new
+// file under its name (here and on a thread of its own), and from the first write of a new one.
+// Another object loads nothing meanwhile.
+TEST_F(JournalTest, ADatabaseStaysLockedWhileHeldAndThroughWholeWrites) {
+  TDatabaseLock Other;
+  {
+    TDatabase D;
+    TDatabaseFile F(File().string());
+    F.Load(D);
+    EXPECT_FALSE(Other.Acquire(File().string(), 0));
+    D.Record(0).Name = "Held";
+    F.Save(D);
+    F.Fold(D);
+    EXPECT_FALSE(Other.Acquire(File().string(), 0)) << "the file of a whole write";
+    D.Record(1).Name = "Written on a thread";
+    F.Save(D);
+    F.StartFold(D);
+    EXPECT_TRUE(F.FinishFold(&D, true));
+    EXPECT_FALSE(Other.Acquire(File().string(), 0)) << "the file of a whole write on a thread";
+    TDatabase Second;
+    EXPECT_THROW(TDatabaseFile(File().string()).Load(Second), EDatabaseLocked);
+    EXPECT_EQ(Second.Count(), 0);
+  }
+  ASSERT_TRUE(Other.Acquire(File().string(), 0));
+  EXPECT_TRUE(Other.Held());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Held", "Written on a thread", "Record 2", "Record 3", "Record 4"}));
+
+  const std::string Made = (Folder / "made.qnd").string();
+  TDatabaseFile New(Made);
+  TDatabase N;
+  TRecordCodeGenerator Codes(9);
+  N.NewRecord(Codes);
+  New.Save(N);
+  EXPECT_FALSE(TDatabaseLock().Acquire(Made, 0));
 }
 
 // A whole write on a thread of its own while saves go on: the file it leaves, with the journal,

@@ -10,6 +10,7 @@
 #include "server/definition_table.h"
 #include "server/qnserver_form.h"
 #include "tests/temp_path.h"
+#include "tests/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -473,6 +474,42 @@ TEST_F(ServerTest, RequestsGoOnWhileTheFileIsWrittenWhole) {
   EXPECT_EQ(ParseRecord(Send("G" + R.Code + ":books")).Name, "While writing");
   EXPECT_EQ(ParseRecord(Send("G" + Added + ":books")).Code, Added);
   EXPECT_EQ(Form->Database()->Count(), 22);
+}
+
+// Two server processes on one folder (a second resident beside the first): the one that does not
+// hold a database answers with the error, never with what it loaded earlier, and writes nothing
+// into it; once the holder has closed it, the other opens it with every change the holder stored.
+TEST_F(ServerTest, ADatabaseHeldByOneServerIsNeitherServedNorWrittenByAnother) {
+  Create("books");
+  ItemRecord R = ParseRecord(Send("F:books"));
+  TChangeMask Mask;
+  Mask.Set(RecordMask::Name, 0);
+  R.Name = "First";
+  ASSERT_EQ(Save(R.Code, "books", R, Mask), "<HTML>0</HTML>\r\n");
+
+  auto Other = std::make_unique<TQNServerForm>(Db().string());
+  auto SendOther = [&Other](const std::string& UA, const std::string& Body = {}) {
+    TMemoryRequest Request(UA, Body);
+    Other->ExecRequest(Request);
+    return Request.Reply;
+  };
+  const std::string Refused = std::string(kErrorLocalModeReply) + "\r\n";
+  EXPECT_EQ(SendOther("G" + R.Code + ":books"), Refused);
+  EXPECT_EQ(Other->Database(), nullptr);
+  R.Name = "Second";
+  ASSERT_EQ(Save(R.Code, "books", R, Mask), "<HTML>0</HTML>\r\n");
+  Form->StartFold();  // the file written whole: a new file under the name, held all the same
+  EXPECT_TRUE(WaitUntil([this] {
+    Form->Idle();
+    return !Form->Folding();
+  }, 30000));
+  ItemRecord Late = R;
+  Late.Name = "Late";
+  EXPECT_EQ(SendOther("S" + R.Code + ":books", MaskedRecord(Mask, Late)), Refused);
+  EXPECT_EQ(ParseRecord(Send("G" + R.Code + ":books")).Name, "Second");
+
+  Form.reset();  // the holder ends
+  EXPECT_EQ(ParseRecord(SendOther("G" + R.Code + ":books")).Name, "Second");
 }
 
 namespace {

@@ -148,6 +148,149 @@ class Load(unittest.TestCase):
         left = [n for n in os.listdir(self.stack.folder) if ".tmp" in n]
         self.assertEqual(left, [])
 
+    def test_temp_emptied_or_renamed_under_a_long_save_leaves_one_resident(self):
+        """Temp emptied (what a client's shut-down and the stack's clean stop do) or renamed while
+        the resident runs a long save, and another client's request: at most one resident two
+        seconds later, and every acknowledged save and new record is there after a clean
+        restart; alone, and with three writers beside."""
+        self.stack.stop()
+        for renamed in (False, True):
+            for writers in (0, 3):
+                with self.subTest(renamed=renamed, writers=writers):
+                    self.stack = es.ServerStack()
+                    try:
+                        http_request(self.stack.port, "CreateDB:load;General")
+                        self.long_save_with_temp_gone(renamed, writers)
+                    finally:
+                        self.stack.stop()
+
+    def long_save_with_temp_gone(self, renamed, writers):
+        port = self.stack.port
+        temp = os.path.join(self.stack.folder, "Temp")
+        codes = new_codes(port, 1 + 4 * writers)
+        long_code, own = codes[0], [codes[1 + 4 * w:5 + 4 * w] for w in range(writers)]
+        acknowledged = {code: "Untitled" for code in codes}  # code -> name of its last acknowledged save
+        later = {code: [] for code in codes}  # names sent after that, unacknowledged: stored or not
+        made = []  # codes of acknowledged new records
+        lock = threading.Lock()
+        other_done = threading.Event()
+
+        def send(code, name, rich=b""):
+            rec = qp.new_record()
+            rec.update(code=code, name=name, rich=rich)
+            with lock:
+                later[code].append(name)
+            try:
+                status, reply = http_request(port, "S%s:load" % code, qp.save_body(rec, NAME_FLAG | {(13, 0)}))
+            except OSError:
+                return
+            if status == 200 and reply.startswith(b"<HTML>") and b"Error" not in reply:
+                with lock:
+                    acknowledged[code] = name
+                    later[code] = []
+
+        def new_record():
+            try:
+                status, reply = http_request(port, "E:load")
+                code = qp.parse_record_stream(reply)["code"]
+            except (OSError, qp.StreamError):
+                return
+            with lock:
+                made.append(code)
+
+        def writer(w):
+            after = 0
+            for i in range(100000):
+                send(own[w][i % 4], "Writer %d save %d" % (w, i))
+                if i % 3 == 0:
+                    new_record()
+                after += other_done.is_set()
+                if after >= 3:
+                    return
+
+        def taken_long_request():
+            """The long save's request file is taken by the resident (its queue record says so)."""
+            try:
+                with open(os.path.join(temp, "qnserver.exe_S"), "rb") as f:
+                    queue = f.read()
+                files = {os.path.join(temp, n).upper(): os.path.join(temp, n) for n in os.listdir(temp)}
+            except OSError:
+                return False
+            for at in range(0, len(queue) - 267, 268):
+                path = files.get(queue[at + 12:at + 268].split(b"\0")[0].decode(errors="replace"))
+                try:
+                    if queue[at] == 1 and path and os.path.getsize(path) > (1 << 20):
+                        return True
+                except OSError:
+                    pass  # served and gone meanwhile
+            return False
+
+        threads = [threading.Thread(target=writer, args=(w,)) for w in range(writers)]
+        for t in threads:
+            t.start()
+        caught = False
+        for attempt in range(5):
+            first = es.resident_pids(self.stack.program)
+            saving = threading.Thread(target=send, args=(long_code, "Long %d" % attempt,
+                                                         bytes([65 + attempt]) * (4 << 20)))
+            saving.start()
+            while saving.is_alive() and not caught:
+                caught = taken_long_request()
+                time.sleep(0.001)
+            if caught:
+                break
+            saving.join()
+        self.assertTrue(caught, "the long save was not caught while it ran")
+        if renamed:
+            os.rename(temp, temp + ".old")
+        else:
+            for name in os.listdir(temp):
+                os.remove(os.path.join(temp, name))
+        other = threading.Thread(target=lambda: (new_record(), other_done.set()))
+        other.start()
+
+        # For two seconds no resident stays beside the first (one started while the first lives
+        # ends at once; the first ends after its request, and the next one started takes its
+        # place); then at most one is left.
+        since = {}
+        until = time.monotonic() + 2
+        while time.monotonic() < until:
+            now = time.monotonic()
+            residents = es.resident_pids(self.stack.program)
+            if any(pid in first for pid in residents):
+                for pid in residents:
+                    if pid not in first:
+                        self.assertLess(now - since.setdefault(pid, now), 1, "a second resident stays")
+            time.sleep(0.05)
+        deadline = time.monotonic() + 30
+        while len(es.resident_pids(self.stack.program)) > 1 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertLessEqual(len(es.resident_pids(self.stack.program)), 1)
+
+        saving.join()
+        other.join()
+        for t in threads:
+            t.join()
+        self.assertTrue(other_done.is_set())
+
+        # A clean restart: the stack's own stop (Temp emptied) ends the resident, which writes its
+        # databases first; the next request starts another, which loads them from the disk.
+        for name in os.listdir(temp):
+            os.remove(os.path.join(temp, name))
+        deadline = time.monotonic() + 30
+        while es.resident_pids(self.stack.program) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(es.resident_pids(self.stack.program), [])
+        names = self.names()
+        for code, name in acknowledged.items():
+            self.assertIn(names.get(code), [name] + later[code], code)
+        for code in made:
+            self.assertIn(code, names)
+        status, reply = http_request(port, "G%s:load" % long_code)
+        rich = qp.parse_record_stream(reply)["rich"]
+        if names[long_code].startswith("Long "):
+            self.assertEqual(rich, bytes([65 + int(names[long_code][5:])]) * (4 << 20))
+
     def test_the_web_server_answers_only_the_program(self):
         http_request(self.stack.port, "E:load")
         port = self.stack.port

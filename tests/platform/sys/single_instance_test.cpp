@@ -49,6 +49,28 @@ TEST(SingleInstance, OneHolderPerName) {
   EXPECT_TRUE(second.Acquire());
 }
 
+// With an anchor, the token stays its holder's whatever becomes of its folder: emptied, or renamed
+// and made anew, it is taken by no other while the holder lives.
+TEST(SingleInstance, AnAnchoredTokenOutlivesItsFolder) {
+  const std::string anchor = NewFolder();
+  const std::string folder = anchor + "/Temp";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  TSingleInstanceToken first("prog_S", folder, anchor);
+  ASSERT_TRUE(first.Acquire());
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+  TSingleInstanceToken second("prog_S", folder, anchor);
+  EXPECT_FALSE(second.Acquire());
+  ASSERT_EQ(::rename(folder.c_str(), (anchor + "/Temp.old").c_str()), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_FALSE(std::filesystem::exists(folder + "/prog_S_token"));
+  first.Release();
+  EXPECT_TRUE(second.Acquire());
+  EXPECT_TRUE(TSingleInstanceToken::Exists("prog_S", folder));
+  second.Release();
+  std::filesystem::remove_all(anchor);
+}
+
 // The lock file is never opened through a link: one planted under its name (to a file of the test's
 // own, or to nothing) keeps the token from being taken, and nothing is locked or made at its target.
 TEST(SingleInstance, ALinkAsTheLockFileIsNeverFollowed) {

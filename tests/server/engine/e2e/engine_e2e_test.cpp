@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -520,6 +521,55 @@ TEST_F(EngineEndToEnd, QueueDeletedDuringARequestEndsTheResidentAfterItsReply) {
   EXPECT_NE(lstat((Database + "/Temp/qnserver.exe_S_bell").c_str(), &info), 0);
   unlink((Database + "/release").c_str());
   EXPECT_EQ(Curl("three", "id=3").Body, "\r\nUA=three\r\nID=3\r\nLEN=0\r\n");
+}
+
+// Temp emptied (as a client's shut-down does) or renamed while the resident runs a request, and
+// another request comes: its CGI process makes a new Temp and queue and starts a resident, which
+// ends at once while the first lives (one resident a program folder, whatever becomes of Temp).
+// The first takes nothing from the new queue, ends after its request, and the next one started
+// serves the new request.
+TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResident) {
+  const std::string temp = Database + "/Temp";
+  for (const bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "Temp renamed" : "Temp emptied");
+    const pid_t first = Warm();
+    TReply held, other;
+    std::thread holder([&] { held = Curl("hold", "id=2", {}, "hold"); });
+    ASSERT_TRUE(WaitFor([this] { return QueueHolds(1); }, 20000)) << "the request was not taken";
+    if (renamed) {
+      ASSERT_EQ(rename(temp.c_str(), (temp + ".old").c_str()), 0);
+    } else {
+      for (const std::string& name : FindFiles(temp + "/*")) ASSERT_EQ(unlink(name.c_str()), 0) << name;
+    }
+    std::thread client([&] { other = Curl("two", "id=3", {}, "two"); });
+    // The other request waits in a queue of its own.
+    EXPECT_TRUE(WaitFor([this] { return QueueHolds(0); }, 20000));
+    // Its CGI process starts a resident at once and again each second while none answers: none of
+    // them stays beside the first (each is seen for a moment at most), which runs its request on.
+    std::map<pid_t, std::chrono::steady_clock::time_point> since;
+    std::chrono::steady_clock::duration longestBeside{};
+    bool firstLived = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+      const std::vector<pid_t> residents = Residents();
+      for (pid_t pid : residents)
+        if (pid != first) longestBeside = std::max(longestBeside, now - since.emplace(pid, now).first->second);
+      firstLived = firstLived && std::find(residents.begin(), residents.end(), first) != residents.end();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_LT(longestBeside, std::chrono::seconds(1)) << "a second resident stays beside the first";
+    EXPECT_TRUE(firstLived) << "the first resident ended during its request";
+    ReleaseHeld();
+    holder.join();
+    client.join();
+    EXPECT_EQ(other.Body, "\r\nUA=two\r\nID=3\r\nLEN=0\r\n");
+    EXPECT_TRUE(WaitFor([&] {
+      const std::vector<pid_t> now = Residents();
+      return now.size() == 1 && now[0] != first;
+    }, 10000)) << "the first resident did not end, or no other took its place";
+    unlink((Database + "/release").c_str());
+    if (renamed) (void)system(("rm -rf '" + temp + ".old'").c_str());
+  }
 }
 
 // A CGI process whose wait ended (shortened here) answers with the error reply and withdraws its
