@@ -8,7 +8,8 @@
 //
 // The connections are made on the loopback address and ended before the program ends: each is
 // held by its client end alone, its server end waiting in a listener's queue, so that ENTRIES
-// entries take half as many descriptors.
+// entries take half as many descriptors.  (The second client's own web server, which finds the
+// port taken, says so on standard error before it ends, as it does beside a real first client.)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
