@@ -96,7 +96,13 @@ void AskForListeners(int Socket, int Family, int Port, std::uint32_t Sequence, s
     std::size_t Left = static_cast<std::size_t>(Got);
     for (const nlmsghdr* H = reinterpret_cast<const nlmsghdr*>(Buffer); NLMSG_OK(H, Left); H = NLMSG_NEXT(H, Left)) {
       if (H->nlmsg_seq != Sequence) continue;
-      if (H->nlmsg_type == NLMSG_DONE) return;
+      if (H->nlmsg_type == NLMSG_DONE) {
+        // (The end of a dump carries the dump's error, when one cut it short.)
+        int Error = 0;
+        if (H->nlmsg_len >= NLMSG_LENGTH(sizeof Error)) std::memcpy(&Error, NLMSG_DATA(H), sizeof Error);
+        if (Error < 0) Fail("answer", -Error);
+        return;
+      }
       if (H->nlmsg_type == NLMSG_ERROR) {
         const auto* E = static_cast<const nlmsgerr*>(NLMSG_DATA(H));
         if (H->nlmsg_len < NLMSG_LENGTH(sizeof *E)) Fail("answer", EPROTO);
