@@ -299,6 +299,9 @@ TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwn
       html.Add("<br><br>The public address of this computer is not known: the page at " + HTMLEscape(EchoURL) +
                " could not be fetched" +
                (FetchError.empty() ? std::string(".") : " (" + HTMLEscape(FetchError) + ")."));
+    else if (const std::string problem = ReplyProblem(reply); !problem.empty())
+      html.Add("<br><br>The public address of this computer is not known: the page at " + HTMLEscape(EchoURL) +
+               " answered " + HTMLEscape(problem) + ".");
     Explanation->SetHTMLText(html);
     AddressList->Items().Clear();
     if (LocalAddresses)
@@ -325,10 +328,9 @@ std::string URLHost(std::string text) {
 }
 
 bool Loopback(const std::string& address) { return address.rfind("127.", 0) == 0 || address == "::1"; }
-}  // namespace
 
-std::string TServerSettingsForm::URLFromReply(const std::string& Reply) const {
-  // The reply's lines end at carriage returns; bytes below 16 are dropped.
+// The lines of an address-echo reply: they end at carriage returns; bytes below 16 are dropped.
+std::vector<std::string> ReplyLines(const std::string& Reply) {
   std::vector<std::string> lines(1);
   for (char c : Reply) {
     if (c == '\r')
@@ -336,6 +338,26 @@ std::string TServerSettingsForm::URLFromReply(const std::string& Reply) const {
     else if (static_cast<unsigned char>(c) >= 16)
       lines.back() += c;
   }
+  return lines;
+}
+}  // namespace
+
+std::string TServerSettingsForm::ReplyProblem(const std::string& Reply) const {
+  const std::vector<std::string> lines = ReplyLines(Reply);
+  if (lines.size() < 2) return "no second line, where the address belongs";
+  if (!URLHost(lines[1]).empty()) return "";
+  std::string said = lines[1];
+  if (said.size() > 60) {
+    std::size_t cut = 57;
+    while (cut > 0 && (static_cast<unsigned char>(said[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    said = said.substr(0, cut) + "...";
+  }
+  return said.find_first_not_of(" \t") == std::string::npos ? "an empty second line, where the address belongs"
+                                                              : "\"" + said + "\" where the address belongs";
+}
+
+std::string TServerSettingsForm::URLFromReply(const std::string& Reply) const {
+  const std::vector<std::string> lines = ReplyLines(Reply);
   // The public address the echo page saw; without one, an address of this machine that other
   // computers of its network reach; without that, none is known.
   std::string host = lines.size() < 2 ? "" : URLHost(lines[1]);

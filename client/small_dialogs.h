@@ -134,6 +134,9 @@ public:
   // second line holds, else at this machine's first address that is not a loopback one, else
   // "Not Available" (exposed for tests).
   std::string URLFromReply(const std::string& Reply) const;
+  // What the reply holds instead of an address, as the window tells it ("" when its second line
+  // holds one).
+  std::string ReplyProblem(const std::string& Reply) const;
 };
 
 // "Edit Quantity": an amount to add or remove.

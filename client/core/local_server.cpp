@@ -169,10 +169,11 @@ bool TLocalServer::Revive(const std::string& URL, int TimeoutMs) {
   // Whatever listens on the port gets the request only when it is this installation's web server
   // (a save sent to another user's listener would be acknowledged and stored nowhere).  It is
   // looked at before anything connects there (a listener that never accepts would hold each
-  // connection), and again once a web server of ours was waited for.  (While the web server this
-  // object started runs, the port it was found holding stays its own: the kernel's tables, some
-  // milliseconds to read on a busy machine, are not read again at every request.)
-  if (!(FOwned && FCheckedSocket != 0 && Running())) RefuseATakenPort();
+  // connection), and again once a web server of ours was waited for.  A listener found to be this
+  // installation's web server (this object's, or a first client's for a second) is not looked at
+  // again while the process found holding it lives: no other program can take the port from a
+  // listening socket, so each start of a web server is looked at once, not each request.
+  if (!FHolder.Holds(FCheckedSocket)) RefuseATakenPort();
   bool Revived = false;
   if (FOwned && Running()) {
     // Started moments ago (Login pressed as soon as the window shows): the first request waits
@@ -238,14 +239,25 @@ bool TLocalServer::ServesThisInstallation(pid_t Holder) const {
 std::string TLocalServer::PortTakenMessage() {
   const uid_t Self = ::geteuid();
   std::string Holder;
-  for (const TPortListener& L : LoopbackListeners(FPort)) {
+  std::vector<TPortListener> Listeners;
+  try {
+    Listeners = LoopbackListeners(FPort);
+  } catch (const std::runtime_error& E) {
+    return "Port " + std::to_string(FPort) + " of this machine could not be checked: " + E.what() +
+           ", so nothing is sent there.";
+  }
+  for (const TPortListener& L : Listeners) {
     if (L.Uid != Self) {
       Holder = "a program of the user " + UserName(L.Uid);
       break;
     }
     if (L.Inode == FCheckedSocket) continue;
     bool Ours = false;
-    for (pid_t Pid : SocketHolders(L.Inode)) Ours = Ours || ServesThisInstallation(Pid);
+    for (pid_t Pid : SocketHolders(L.Inode))
+      if (!Ours && ServesThisInstallation(Pid)) {
+        Ours = true;
+        FHolder.Watch(Pid, L.Inode);  // (when it cannot be watched, the next request looks again)
+      }
     if (!Ours) {
       Holder = "another program";
       break;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/port_holder.h"
+
 class TProcessHandle;
 
 // A request refused before it was sent: the local server's port is held by a program that is not
@@ -79,6 +81,7 @@ private:
   bool FOwned = false;      // started and not stopped since
   bool FWaitedFor = false;  // a request has waited for it to listen since its start
   unsigned long FCheckedSocket = 0;  // the listening socket last found to be this installation's
+  TSocketHolderWatch FHolder;        // the process found holding it
   bool FTakenShown = false;          // the person was told the port is taken, and it still is
   std::unique_ptr<TProcessHandle> FProcess;
   bool Launch();

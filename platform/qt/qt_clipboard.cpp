@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
 #include <map>
 
@@ -293,6 +294,25 @@ void AttachQtDropTarget(TWinControl& control, bool attach) {
   }
 }
 
+namespace {
+// Whether the desktop has a program to open the link or document with, as the toolkit looks for
+// one: the desktop's opener, for a web address a browser the environment names, a desktop's own
+// opener, or a browser it knows.  Without one the toolkit would only complain on standard error;
+// the caller tells the person instead.
+bool DesktopCanOpen(const QUrl& url) {
+  const auto found = [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); };
+  if (found(QStringLiteral("xdg-open"))) return true;
+  if (!url.isLocalFile() && url.scheme() != QLatin1String("mailto")) {
+    QByteArray named = qgetenv("DEFAULT_BROWSER");
+    if (named.isEmpty()) named = qgetenv("BROWSER");
+    if (!named.isEmpty() && found(QString::fromLocal8Bit(named))) return true;
+  }
+  for (const char* program : {"kde-open5", "kfmclient", "gnome-open", "google-chrome", "firefox", "mozilla", "opera"})
+    if (found(QLatin1String(program))) return true;
+  return false;
+}
+}  // namespace
+
 void InstallQtClipboard() {
   SetClipboardBackend(std::make_unique<TQtClipboard>());
   SetDragDropBackend(std::make_unique<TQtDragLoop>());
@@ -309,6 +329,7 @@ void InstallQtClipboard() {
       if (!info.exists()) return SE_ERR_FNF;
       url = QUrl::fromLocalFile(info.absoluteFilePath());
     }
+    if (!DesktopCanOpen(url)) return SE_ERR_NOASSOC;
     return QDesktopServices::openUrl(url) ? std::intptr_t(42) : std::intptr_t(SE_ERR_NOASSOC);
   });
 }

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
@@ -16,6 +19,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +30,7 @@
 #include "platform/qt/qt_backend_parts.h"
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/qt_window_peer.h"
+#include "platform/gfx/printer.h"
 #include "platform/gfx/regions.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -637,10 +642,34 @@ public:
   }
 
   bool PrinterSetupDialog(TPrintRequest& r) override {
-    QPrinter printer;
-    QPageSetupDialog dlg(&printer, ActiveWindow());
-    if (dlg.exec() != QDialog::Accepted) return false;
-    r.PrinterName = S(printer.printerName());
+    const std::vector<std::string> names = Printer().Printers();
+    const int current = Printer().PrinterIndex();
+    const std::string chosen = current >= 0 && current < static_cast<int>(names.size()) ? names[current] : "";
+    const QPrinterInfo system = QPrinterInfo::printerInfo(Q(chosen));
+    if (!system.isNull()) {
+      // A printer of the system: its own page set-up.
+      QPrinter printer(system);
+      QPageSetupDialog dlg(&printer, ActiveWindow());
+      if (dlg.exec() != QDialog::Accepted) return false;
+      r.PrinterName = chosen;
+      return true;
+    }
+    // Our own writer of PDF files, which the system's page set-up cannot take: the printer is
+    // chosen among all of them (its paper and orientation are the preview's own boxes).
+    QDialog dlg(ActiveWindow());
+    dlg.setWindowTitle(QStringLiteral("Printer Setup"));
+    auto* form = new QFormLayout(&dlg);
+    auto* list = new QComboBox(&dlg);
+    list->setObjectName(QStringLiteral("PrinterBox"));
+    for (const std::string& name : names) list->addItem(Q(name));
+    list->setCurrentIndex(std::max(current, 0));
+    form->addRow(QStringLiteral("Printer:"), list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (dlg.exec() != QDialog::Accepted || list->currentIndex() < 0) return false;
+    r.PrinterName = names[static_cast<std::size_t>(list->currentIndex())];
     return true;
   }
 

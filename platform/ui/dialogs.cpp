@@ -127,6 +127,7 @@ bool TPrinterSetupDialog::Execute() {
     r.PrinterName.clear();
     if (!ModalService().PrinterSetupDialog(r)) return false;
     FRequest = r;
+    UsePrintChoice(r);  // the printer chosen is the one the next job goes to
     return true;
   });
 }

@@ -259,6 +259,41 @@ TEST_F(DialogsTest, ServerSettingsFetchTheEchoPageThroughTheirHttpClient) {
   // Without a page of the environment's, the window's own address.
   TServerSettingsForm plain(nullptr);
   EXPECT_EQ(plain.EchoURL, TServerSettingsForm::AddressEchoURL);
+
+  // A page that answers an error (a proxy's page: its second line looks like anything) or a page
+  // whose text holds no address: no address is taken from it, and the window says what the page
+  // answered.
+  struct TCase {
+    std::string Head, Body, Said;
+  };
+  const std::vector<TCase> cases = {
+      {"HTTP/1.1 404 Not Found", "<html>\r\n203.0.113.44\r\n</html>", "could not be fetched (the page answered with status 404)"},
+      {"HTTP/1.0 500 Internal Server Error", "Error\r\n10.0.0.1\r\n", "could not be fetched (the page answered with status 500)"},
+      {"HTTP/1.1 200 OK", "<html>\r\n<h1>Access denied</h1>\r\n</html>",
+       "answered &quot;&lt;h1&gt;Access denied&lt;/h1&gt;&quot; where the address belongs."},
+      {"HTTP/1.1 200 OK", "one line, no address", "answered no second line, where the address belongs."},
+  };
+  for (const TCase& c : cases) {
+    nettest::ScriptedServer page([&](int fd) {
+      nettest::ReadUntil(fd, "\r\n\r\n");
+      nettest::SendAll(fd, c.Head + "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(c.Body.size()) +
+                               "\r\n\r\n" + c.Body);
+    });
+    setenv("QN_ADDRESS_ECHO_URL", ("http://" + page.Address() + "/").c_str(), 1);
+    TServerSettingsForm answered(nullptr);
+    unsetenv("QN_ADDRESS_ECHO_URL");
+    answered.DatabaseName = "Demo";
+    answered.LocalAddresses = [] { return std::vector<std::string>{"127.0.1.1"}; };
+    Run<TServerSettingsForm>(answered, "Server Settings", [&](TServerSettingsForm& f) {
+      EXPECT_EQ(f.URLBox->Text(), "Not Available") << c.Head;
+      text = f.Explanation->HTMLText().Text();
+      f.OKBtn->Click();
+    });
+    EXPECT_NE(text.find("The public address of this computer is not known: the page at http://" + page.Address() +
+                        "/ " + c.Said),
+              std::string::npos)
+        << c.Head << ": " << text;
+  }
 }
 
 TEST_F(DialogsTest, ServerSettingsBuildTheOnlineAddressFromTheEchoPage) {

@@ -327,6 +327,51 @@ fs::path InstallationWithoutWebServer(const std::string& Tag) {
 }
 }  // namespace
 
+namespace {
+// The inode of a socket's descriptor, as the kernel's socket lists name it.
+unsigned long SocketInode(int Fd) {
+  struct stat St {};
+  return ::fstat(Fd, &St) == 0 ? St.st_ino : 0;
+}
+
+// A socket listening at an IPv6 address and port, IPv6 alone when V6Only; -1 with the reason in
+// Error when it could not be made (a machine without IPv6).
+int ListenSix(const char* Address, int Port, bool V6Only, std::string& Error) {
+  const int Fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (Fd < 0) {
+    Error = std::string("no IPv6 socket: ") + std::strerror(errno);
+    return -1;
+  }
+  sockaddr_in6 A{};
+  A.sin6_family = AF_INET6;
+  A.sin6_port = ::htons(static_cast<std::uint16_t>(Port));
+  const int One = 1, Only = V6Only ? 1 : 0;
+  if (::inet_pton(AF_INET6, Address, &A.sin6_addr) != 1 ||
+      ::setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One) != 0 ||
+      ::setsockopt(Fd, IPPROTO_IPV6, IPV6_V6ONLY, &Only, sizeof Only) != 0 ||
+      ::bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || ::listen(Fd, 1) != 0) {
+    Error = std::string("no IPv6 listener at ") + Address + ": " + std::strerror(errno);
+    ::close(Fd);
+    return -1;
+  }
+  return Fd;
+}
+
+// A socket listening at 127.0.0.1:Port (the port free before).
+int ListenFour(int Port) {
+  const int Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in A{};
+  A.sin_family = AF_INET;
+  A.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+  A.sin_port = ::htons(static_cast<std::uint16_t>(Port));
+  const int One = 1;
+  ::setsockopt(Fd, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
+  EXPECT_EQ(::bind(Fd, reinterpret_cast<sockaddr*>(&A), sizeof A), 0) << std::strerror(errno);
+  EXPECT_EQ(::listen(Fd, 1), 0);
+  return Fd;
+}
+}  // namespace
+
 // The launcher could not take the port, which another program holds: a save sent there would be
 // answered by whatever listens and stored nowhere.  No request goes there, whether another user
 // holds it or a program of this user that is not this installation's web server; once the port is
@@ -393,15 +438,6 @@ TEST(LocalServerTest, TheWebServerOfThisInstallationsLauncherIsUsed) {
   ASSERT_TRUE(Launcher);
   for (int i = 0; i < 2000 && Launcher->Running() && !TLocalServer::Answers(Free.Port); ++i) Sleep(10);
   ASSERT_TRUE(TLocalServer::Answers(Free.Port));
-  {
-    TLocalServer Server;
-    ASSERT_TRUE(Server.Start(R.string() + "/", Free.Port));
-    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
-    TCheckedModalScript Script;  // no box
-    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
-    EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
-    Server.Stop();
-  }
   const fs::path Second = InstallationWithoutWebServer("second_installation");
   {
     TLocalServer Server;
@@ -410,17 +446,38 @@ TEST(LocalServerTest, TheWebServerOfThisInstallationsLauncherIsUsed) {
     ExpectRefusedAndToldOnce(Server, Free.Port, "another program");
     Server.Stop();
   }
-  TerminateProcess(*Launcher);
+  {
+    TLocalServer Server;
+    ASSERT_TRUE(Server.Start(R.string() + "/", Free.Port));
+    for (int i = 0; i < 500 && Server.Running(); ++i) Sleep(10);
+    {
+      TCheckedModalScript Script;  // no box
+      EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
+      EXPECT_NO_THROW(Server.Revive(TLocalServer::ServerURL(Free.Port)));
+    }
+    // The web server found there ends and another program takes the port between two requests:
+    // the next is refused (what was found holds only while the web server found lives).
+    TerminateProcess(*Launcher);
+    for (int i = 0; i < 2000 && TLocalServer::Answers(Free.Port); ++i) Sleep(10);
+    ASSERT_FALSE(TLocalServer::Answers(Free.Port));
+    const int Taker = ListenFour(Free.Port);
+    ExpectRefusedAndToldOnce(Server, Free.Port, "another program");
+    ::close(Taker);
+    Server.Stop();
+  }
   fs::remove_all(R);
   fs::remove_all(Second);
 }
 
-// The kernel's tables name who listens where a connection to the loopback address arrives.
+// The kernel names who listens where a connection to the loopback address arrives, and only
+// there: over IPv4 at 127.0.0.1 or every address, over IPv6 at every address when the socket also
+// takes IPv4, or at ::ffff:127.0.0.1.
 TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
   const TLoopbackListener L = OpenLoopbackListener();
   const auto Found = LoopbackListeners(L.Port);
   ASSERT_EQ(Found.size(), 1u);
   EXPECT_EQ(Found[0].Uid, ::geteuid());
+  EXPECT_EQ(Found[0].Inode, SocketInode(L.Fd));
   EXPECT_EQ(SocketHolders(Found[0].Inode), std::vector<pid_t>{::getpid()});
   // Bound to another loopback address, or not listening: not reached.
   const int Other = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -434,20 +491,16 @@ TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
   ASSERT_EQ(::listen(Other, 1), 0);
   EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
   ::close(Other);
-  ::close(L.Fd);
-  EXPECT_TRUE(LoopbackListeners(L.Port).empty());
-  // Every address, over IPv6: reached.
-  const int Six = ::socket(AF_INET6, SOCK_STREAM, 0);
-  ASSERT_GE(Six, 0);
-  sockaddr_in6 A6{};
-  A6.sin6_family = AF_INET6;
-  A6.sin6_addr = in6addr_any;
-  A6.sin6_port = ::htons(L.Port);
-  ::setsockopt(Six, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
-  if (::bind(Six, reinterpret_cast<sockaddr*>(&A6), sizeof A6) == 0 && ::listen(Six, 1) == 0) {
-    EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
-  }
-  ::close(Six);
+  // A connection to another port is no listener of this one.
+  const TLoopbackListener Beside = OpenLoopbackListener();
+  const int Client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  A.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+  A.sin_port = ::htons(Beside.Port);
+  ASSERT_EQ(::connect(Client, reinterpret_cast<sockaddr*>(&A), sizeof A), 0);
+  EXPECT_EQ(LoopbackListeners(L.Port).size(), 1u);
+  ::close(Client);
+  ::close(Beside.Fd);
+
   // A child's command line word by word, and its parent.
   auto Child = StartProcess("/bin/sleep", {"30"});
   ASSERT_TRUE(Child);
@@ -456,9 +509,52 @@ TEST(LocalServerTest, TheListenersOfAPortAreFoundWithTheirOwnerAndHolder) {
   for (int i = 0; i < 1000 && ProcessCommandLine(Child->Pid()).empty(); ++i) Sleep(10);
   EXPECT_EQ(ProcessCommandLine(Child->Pid()), (std::vector<std::string>{"/bin/sleep", "30"}));
   EXPECT_EQ(ParentProcess(Child->Pid()), ::getpid());
+  // The holder of a socket is watched while it lives, and only while it holds that socket.
+  TSocketHolderWatch Watch;
+  EXPECT_FALSE(Watch.Watch(Child->Pid(), Found[0].Inode)) << "the child holds no such socket";
+  EXPECT_FALSE(Watch.Holds(Found[0].Inode));
+  ASSERT_TRUE(Watch.Watch(::getpid(), Found[0].Inode));
+  EXPECT_TRUE(Watch.Holds(Found[0].Inode));
+  EXPECT_FALSE(Watch.Holds(Found[0].Inode + 1));
+  EXPECT_FALSE(Watch.Holds(0));
   TerminateProcess(*Child);
   EXPECT_TRUE(ProcessCommandLine(Child->Pid()).empty());
   EXPECT_EQ(ParentProcess(Child->Pid()), 0);
+
+  ::close(L.Fd);
+  EXPECT_TRUE(LoopbackListeners(L.Port).empty());
+
+  // Over IPv6 (last: a machine without it reports the skip once the rest has passed).
+  std::string Error;
+  const int Probe = ListenSix("::", L.Port, false, Error);
+  if (Probe < 0) GTEST_SKIP() << "the listeners over IPv6 are not checked: " << Error;
+  // Every address, taking IPv4 as well: reached, with its owner and holder.
+  auto Six = LoopbackListeners(L.Port);
+  ASSERT_EQ(Six.size(), 1u);
+  EXPECT_EQ(Six[0].Inode, SocketInode(Probe));
+  EXPECT_EQ(Six[0].Uid, ::geteuid());
+  EXPECT_EQ(SocketHolders(Six[0].Inode), std::vector<pid_t>{::getpid()});
+  ::close(Probe);
+  // 127.0.0.1 as a mapped address: reached.
+  int Fd = ListenSix("::ffff:127.0.0.1", L.Port, false, Error);
+  ASSERT_GE(Fd, 0) << Error;
+  Six = LoopbackListeners(L.Port);
+  ASSERT_EQ(Six.size(), 1u);
+  EXPECT_EQ(Six[0].Inode, SocketInode(Fd));
+  ::close(Fd);
+  // IPv6 alone, at every address or at ::1: no connection to 127.0.0.1 arrives there, not even
+  // beside this installation's own listener at 127.0.0.1.
+  for (const char* Alone : {"::", "::1"}) {
+    Fd = ListenSix(Alone, L.Port, true, Error);
+    ASSERT_GE(Fd, 0) << Error;
+    EXPECT_TRUE(LoopbackListeners(L.Port).empty()) << Alone;
+    const int Four = ListenFour(L.Port);
+    Six = LoopbackListeners(L.Port);
+    ASSERT_EQ(Six.size(), 1u) << Alone;
+    EXPECT_EQ(Six[0].Inode, SocketInode(Four)) << Alone;
+    ::close(Four);
+    ::close(Fd);
+  }
 }
 
 TEST(LocalServerTest, LaunchLineAndHandOverFolders) {

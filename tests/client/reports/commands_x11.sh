@@ -2,8 +2,8 @@
 # The main window's server, settings and tool commands of the installed client on a real X
 # server, each opened from its menu or tool bar button as a person does: Set Server Name,
 # Database Information, Local Server Settings, Email Account Settings, Select Date Format,
-# Calculator, Calendar, the CD player, the help page (through the redirect page and the desktop's
-# opener, here a recording stand-in), Reset Application (No, then Yes) and Database Login.  A
+# Calculator, Calendar, the CD player, the help page (with no program to open it, then through the
+# redirect page and the desktop's opener, here a recording stand-in), Reset Application (No, then Yes) and Database Login.  A
 # screenshot of every window is saved; the settings key is checked after the close.
 # Usage: commands_x11.sh SOURCE_DIR BUILD_DIR MAKE_DATABASE OUTPUT_FOLDER
 set -euo pipefail
@@ -53,6 +53,20 @@ geometry "$w"
 [ "$X" -ge 500 ] && [ "$X" -le 600 ] && [ "$Y" -ge 350 ] && [ "$Y" -le 450 ] || fail "the calendar is at $X,$Y"
 xdotool key Escape
 window_gone "$w"
+
+# ---- Help with no program to open it: the person is told (and, as in every X test, the
+# program writes no warning to its standard error) ----
+mv "$out/opener/xdg-open" "$out/opener/xdg-open.aside"
+if PATH="$out/opener:$PATH" command -v xdg-open kde-open5 kfmclient gnome-open google-chrome firefox mozilla opera > /dev/null; then
+  echo "commands_x11: this machine has a program that opens links: the help without one is not tried"
+else
+  menu h 1
+  w=$(message_box) || fail "the help without a program to open it said nothing"
+  snap help_not_opened "$w"
+  box_answer help_not_opened OK "" "$w"
+  window_gone "$w"
+fi
+mv "$out/opener/xdg-open.aside" "$out/opener/xdg-open"
 
 # ---- Help: the redirect page goes to the desktop's opener ----
 rm -f "$out/opener/opened.txt"

@@ -5,7 +5,8 @@
 # results then show, then a record opened by a double click), the
 # quick order and the value report of the "Report and View" menu and the grid data summary of
 # grid 3, each exported through its Print window as CSV and compared with the database; the print
-# window of the rich text (exported as HTML, its preview on paper and on labels), of the address
+# window of the rich text (exported as HTML, its preview on paper and on labels, its Printer
+# Setup), of the address
 # memos (exported as RTF) and of a barcode label; the About box.  A screenshot of every window is
 # saved.
 # Usage: report_windows_x11.sh SOURCE_DIR BUILD_DIR MAKE_REPORT_DATABASE OUTPUT_FOLDER
@@ -221,6 +222,13 @@ grep -q "<B>Bold line" "$out/rich_text.htm" || fail "the HTML export lost the bo
 xdotool mousemove $((px + 58)) $((py + 10)) click 1    # "Preview"
 wait_ink "$out/paper_text.png" $((px + 310)) $((py + 150)) 140 40
 drawn "$out/record_print_preview.png" "$w"
+# "Printer Setup" over the "PDF" printer (the machine has no printer of its own here): the
+# printers to choose from, in a window of the program's own; Escape leaves the choice as it was.
+opens '^Printer Setup$' xdotool mousemove $((px + 712)) $((py + 40)) click 1
+setup=$(window "Printer Setup") || fail "no printer setup window"
+drawn "$out/printer_setup.png" "$setup"
+xdotool key Escape
+gone '^Printer Setup$'
 # "Labels": the sheet's labels show on the paper.
 until_changed "$out/labels_shown.png" $((px + 303)) $((py + 152)) 100 25 \
   xdotool mousemove $((px + 15)) $((py + 516)) click 1 || fail "Labels changed nothing in the preview"

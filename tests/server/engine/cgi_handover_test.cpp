@@ -782,6 +782,7 @@ TEST_F(HandoverTest, TempThatIsAFileOrALinkIsRefusedAndNothingIsUsedInstead) {
   ASSERT_EQ(::lstat(shared.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0777u);
   EXPECT_EQ(ReadWholeFile(shared + "/qnserver.exe_C_0001_REQ"), "another's");
+  if (!root) GTEST_SKIP() << "the request in the link's folder was this user's: only root can give it to another";
 }
 
 // What another user owns in the hand-over folder is not ours to use, even as a regular file with
