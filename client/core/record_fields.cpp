@@ -359,6 +359,11 @@ bool TRecordFields::SelectPicture(int Slot, const std::string& FileName) {
     Inform(ImageTooLargeText, mtInformation);
     return false;
   }
+  // Only what the Pictures page and the record print can show is stored: read it as they do.
+  if (!LoadRecordPicture(FileName)) {
+    Inform(ImageNotShownText, mtInformation);
+    return false;
+  }
   if (!FW.Session().SendFile(FileName, "IS" + std::to_string(Slot), FW.Number())) {
     Inform(ImageNotOpenedText, mtInformation);
     return false;

@@ -63,6 +63,9 @@ public:
   static constexpr const char* ImageNotOpenedText =
       "Sorry, the selected image could not be opened.  It may be in use by another program.";
   static constexpr const char* ImageNotValidText = "Image File is Not Valid";
+  static constexpr const char* ImageNotShownText =
+      "Sorry, the selected file is not a picture that can be shown here.  Pictures are BMP, JPEG, "
+      "GIF, PCX and ICO files.";
   static constexpr const char* FileNotAvailableText = "Sorry, the file is not available.";
 
   std::string ImageWord = "Image";

@@ -94,6 +94,14 @@ TTabSheet* AddSheet(TComponent* Owner, TPageControl* Book, const std::string& Na
   return S;
 }
 
+TPgPropertyComboBox* MakePreviewList(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
+                                     int Width, TPgPreview* Preview, TPgComboPropertyType Property) {
+  auto* List = Make<TPgPropertyComboBox>(Owner, Parent, Name, Left, Top, Width, 21);
+  List->SetPreviewProperty(Property);
+  List->SetPreview(Preview);
+  return List;
+}
+
 TPgPageNavigator* MakePageNavigator(TComponent* Owner, TWinControl* Parent, int Left, int Top, TPgPreview* Preview) {
   // Small buttons leave the window's other tools their room; printing has buttons of its own.
   auto* Navigator = Make<TPgPageNavigator>(Owner, Parent, "Navigator", Left, Top, 232, 28);

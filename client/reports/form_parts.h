@@ -6,6 +6,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/menus.h"
+#include "print/preview_companions.h"
 
 namespace form_parts {
 
@@ -42,7 +43,6 @@ inline TMenuItem* AddItem(TComponent* Owner, TMenuItem* Parent, const std::strin
 
 class TToolBar;
 class TToolButton;
-class TPgPageNavigator;
 class TPgPreview;
 class TListBox;
 class TTabSheet;
@@ -81,6 +81,9 @@ TPoint CursorPosition();
 // The page and zoom buttons of a preview window, 22 pixels square and sized to fit them, with
 // Left and Top their place on Parent (28 pixels high: a row of 34 holds them).
 TPgPageNavigator* MakePageNavigator(TComponent* Owner, TWinControl* Parent, int Left, int Top, TPgPreview* Preview);
+// A preview's list of printers (gmPrinterList) or of paper sizes (gmPaperList), 21 pixels high.
+TPgPropertyComboBox* MakePreviewList(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
+                                     int Width, TPgPreview* Preview, TPgComboPropertyType Property);
 // A sheet of Book, named and captioned, owned by Owner.
 TTabSheet* AddSheet(TComponent* Owner, TPageControl* Book, const std::string& Name, const std::string& Caption);
 

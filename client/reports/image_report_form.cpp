@@ -254,12 +254,8 @@ void TImageReportForm::BuildPreviewPage() {
   PageLabel = MakeCaptioned<TLabel>(this, Top, "PageLabel", "", 240, 9, 70, 17);
   PrintPreview = Make<TPgPreview>(this, PreviewPage, "PrintPreview", 0, 34, 620, 380);
   PrintPreview->SetAlign(alClient);
-  PgPropertyComboBox1 = Make<TPgPropertyComboBox>(this, Top, "PgPropertyComboBox1", 316, 5, 150, 21);
-  PgPropertyComboBox1->SetPreviewProperty(gmPrinterList);
-  PgPropertyComboBox1->SetPreview(PrintPreview);
-  PgPropertyComboBox2 = Make<TPgPropertyComboBox>(this, Top, "PgPropertyComboBox2", 470, 5, 130, 21);
-  PgPropertyComboBox2->SetPreviewProperty(gmPaperList);
-  PgPropertyComboBox2->SetPreview(PrintPreview);
+  PgPropertyComboBox1 = MakePreviewList(this, Top, "PgPropertyComboBox1", 316, 5, 150, PrintPreview, gmPrinterList);
+  PgPropertyComboBox2 = MakePreviewList(this, Top, "PgPropertyComboBox2", 470, 5, 130, PrintPreview, gmPaperList);
   GridPrint = new TPgGridPrint(this);
   GridPrint->SetName("GridPrint");
   pGrid = Make<TStringGrid>(this, PreviewPage, "pGrid", 0, 0, 10, 10);

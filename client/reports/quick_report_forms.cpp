@@ -269,12 +269,18 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   PreviewBtn = MakeCaptioned<TButton>(this, PreviewTop, "PreviewBtn", "Generate", 4, 4, 70, 25);
   PrintBtn = MakeCaptioned<TButton>(this, PreviewTop, "PrintBtn", "Print", 78, 4, 60, 25);
   PrinterSetupBtn = MakeCaptioned<TButton>(this, PreviewTop, "PrinterSetupBtn", "Printer Setup", 142, 4, 90, 25);
-  Preview = Make<TPgPreview>(this, PreviewPage, "Preview", 0, 34, 750, 440);
+  // Beside the paper: the printer, the paper size and the orientation picture with its buttons.
+  auto* PreviewSide = Make<TPanel>(this, PreviewPage, "PreviewSide", 604, 34, 146, 440);
+  PreviewSide->SetAlign(alRight);
+  PreviewSide->SetCaption("");
+  Preview = Make<TPgPreview>(this, PreviewPage, "Preview", 0, 34, 604, 440);
   Preview->SetAlign(alClient);
   Navigator = MakePageNavigator(this, PreviewTop, 240, 3, Preview);
   const int LabelLeft = Navigator->Left() + Navigator->Width() + 6;
-  PageLabel = MakeCaptioned<TLabel>(this, PreviewTop, "PageLabel", "", LabelLeft, 8, 634 - LabelLeft, 17);
-  Orientation = Make<TPgPropertyGraphic>(this, PreviewTop, "Orientation", 640, 2, 60, 30);
+  PageLabel = MakeCaptioned<TLabel>(this, PreviewTop, "PageLabel", "", LabelLeft, 8, 746 - LabelLeft, 17);
+  PrinterList = MakePreviewList(this, PreviewSide, "PrinterList", 4, 4, 137, Preview, gmPrinterList);
+  PaperList = MakePreviewList(this, PreviewSide, "PaperList", 4, 32, 137, Preview, gmPaperList);
+  Orientation = Make<TPgPropertyGraphic>(this, PreviewSide, "Orientation", 4, 62, 137, 105);
   GridPrint = new TPgGridPrint(this);
   GridPrint->SetName("GridPrint");
   Orientation->SetPreview(Preview);
@@ -306,6 +312,9 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   SaveHTML->OnClick = [this](TObject*) { Export(2); };
   OKButton->OnClick = [this](TObject*) { SetModalResult(mrOk); };
   PreviewBtn->OnClick = [this](TObject*) { PreviewBtnClick(); };
+  // Another printer or paper lays the report out again on it.
+  PrinterList->OnChange = [this](TObject*) { PreviewBtnClick(); };
+  PaperList->OnChange = [this](TObject*) { PreviewBtnClick(); };
   PrintBtn->OnClick = [this](TObject*) {
     TPrintDialog Dialog(nullptr);
     Dialog.SetMinPage(1);

@@ -187,12 +187,8 @@ TRTFForm::TRTFForm(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows) 
   Navigator = MakePageNavigator(this, PreviewPage, 4, 3, PrintPreview);
   PageNumber = MakeCaptioned<TLabel>(this, PreviewPage, "PageNumber", "", Navigator->Left() + Navigator->Width() + 6, 8,
                                      316 - (Navigator->Left() + Navigator->Width() + 6), 17);
-  PrinterCombo = Make<TPgPropertyComboBox>(this, PreviewPage, "PgPropertyComboBox3", 320, 4, 150, 21);
-  PrinterCombo->SetPreviewProperty(gmPrinterList);
-  PrinterCombo->SetPreview(PrintPreview);
-  PaperCombo = Make<TPgPropertyComboBox>(this, PreviewPage, "PgPropertyComboBox4", 476, 4, 120, 21);
-  PaperCombo->SetPreviewProperty(gmPaperList);
-  PaperCombo->SetPreview(PrintPreview);
+  PrinterCombo = MakePreviewList(this, PreviewPage, "PgPropertyComboBox3", 320, 4, 150, PrintPreview, gmPrinterList);
+  PaperCombo = MakePreviewList(this, PreviewPage, "PgPropertyComboBox4", 476, 4, 120, PrintPreview, gmPaperList);
   PrintBtn = MakeCaptioned<TButton>(this, PreviewPage, "BitBtn1", "Print", 602, 2, 60, 25);
   SetupBtn = MakeCaptioned<TButton>(this, PreviewPage, "BitBtn2", "Printer Setup", 666, 2, 84, 25);
   PrintBtn->OnClick = [this](TObject*) {

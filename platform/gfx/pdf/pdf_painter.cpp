@@ -439,12 +439,12 @@ void TPdfPainter::TextRun(int x, int y, const std::string& text, const TPaintFon
       FPieces.push_back(TPiece{u, static_cast<std::size_t>(out - begin), 0, advance});
       current = u;
     }
-    u->Mark(g, cp);
+    const std::uint16_t code = u->Mark(g, cp);
     advance += static_cast<double>(u->Face->Advance(g)) * size / u->Face->UnitsPerEm();
-    out[0] = digits[g >> 12 & 0xF];
-    out[1] = digits[g >> 8 & 0xF];
-    out[2] = digits[g >> 4 & 0xF];
-    out[3] = digits[g & 0xF];
+    out[0] = digits[code >> 12 & 0xF];
+    out[1] = digits[code >> 8 & 0xF];
+    out[2] = digits[code >> 4 & 0xF];
+    out[3] = digits[code & 0xF];
     out += 4;
     FPieces.back().End = static_cast<std::size_t>(out - begin);
     if (control) {

@@ -269,11 +269,32 @@ void TPdfDocument::WriteFont(const TPdfFontUse& use, int type0) {
       runStart = -1;
     }
   }
+  // The codes past the glyphs, each as wide as its glyph, and the map of every code to its glyph.
+  const std::size_t glyphs = use.Used.size();
+  std::string toGlyph;
+  if (!use.Extra.empty()) {
+    AppendPdfInt(widths, static_cast<long long>(glyphs));
+    widths += "[";
+    for (const auto& [cp, g] : use.Extra) {
+      AppendPdfInt(widths, std::lround(face.Advance(g) * scale));
+      widths += " ";
+    }
+    widths.back() = ']';
+    toGlyph.resize((glyphs + use.Extra.size()) * 2);
+    for (std::size_t code = 0; code < glyphs + use.Extra.size(); ++code) {
+      const std::uint16_t g = code < glyphs ? static_cast<std::uint16_t>(code) : use.Extra[code - glyphs].second;
+      toGlyph[code * 2] = static_cast<char>(g >> 8);
+      toGlyph[code * 2 + 1] = static_cast<char>(g & 0xFF);
+    }
+  }
   widths += "]";
+  const int glyphMap = toGlyph.empty() ? 0 : NewObject();
   BeginObject(cid);
   Write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + name +
         "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " + Ref(descriptor) +
-        "/DW 0/W" + widths + "/CIDToGIDMap/Identity>>\nendobj\n");
+        "/DW 0/W" + widths + "/CIDToGIDMap" + (glyphMap ? " " + Ref(glyphMap) : std::string("/Identity")) +
+        ">>\nendobj\n");
+  if (glyphMap) WriteStream(glyphMap, "", toGlyph, 6);
 
   std::string d = "<</Type/FontDescriptor/FontName/" + name + "/Flags ";
   AppendPdfInt(d, (face.FixedPitch() ? 1 : 0) | 32 | (face.ItalicAngle() != 0 ? 64 : 0));
@@ -301,18 +322,20 @@ void TPdfDocument::WriteFont(const TPdfFontUse& use, int type0) {
       "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n/CMapName/Adobe-Identity-UCS def\n"
       "/CMapType 2 def\n1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-  std::vector<int> mapped;
-  for (std::size_t g = 0; g < use.Used.size(); ++g)
-    if (use.Used[g] && use.Text[g] != 0) mapped.push_back(static_cast<int>(g));
+  std::vector<std::pair<std::uint32_t, char32_t>> mapped;  // code, character
+  for (std::size_t g = 0; g < glyphs; ++g)
+    if (use.Used[g] && use.Text[g] != 0) mapped.emplace_back(static_cast<std::uint32_t>(g), use.Text[g]);
+  for (std::size_t k = 0; k < use.Extra.size(); ++k)
+    mapped.emplace_back(static_cast<std::uint32_t>(glyphs + k), use.Extra[k].first);
   for (std::size_t i = 0; i < mapped.size(); i += 100) {
     const std::size_t n = std::min<std::size_t>(100, mapped.size() - i);
     AppendPdfInt(cmap, static_cast<long long>(n));
     cmap += " beginbfchar\n";
     for (std::size_t k = i; k < i + n; ++k) {
       cmap += "<";
-      AppendHex4(cmap, static_cast<std::uint32_t>(mapped[k]));
+      AppendHex4(cmap, mapped[k].first);
       cmap += "><";
-      AppendUtf16Hex(cmap, use.Text[static_cast<std::size_t>(mapped[k])]);
+      AppendUtf16Hex(cmap, mapped[k].second);
       cmap += ">\n";
     }
     cmap += "endbfchar\n";

@@ -13,18 +13,34 @@
 
 #include "platform/gfx/pdf/pdf_font.h"
 
-// The glyphs one document uses of a face.
+// The glyphs one document uses of a face, and the code each character is written with.
+// A code is the glyph's number, so the text extracts as the characters drawn; a character
+// drawn with a glyph that already stands for another one (the missing-glyph box, which every
+// character the face lacks is drawn with) gets a code of its own past the face's glyphs, shown
+// with the same glyph, so that it keeps its own character in the document's text.
 struct TPdfFontUse {
   int Index = 0;  // the resource name is "/F<Index>"
   std::shared_ptr<TPdfFace> Face;
   std::vector<bool> Used;
   std::vector<char32_t> Text;  // the character each used glyph stands for
-  void Mark(std::uint16_t glyph, char32_t cp) {
-    if (glyph >= Used.size()) return;
+  // Codes past the face's glyphs, from Used.size() on: the character and the glyph of each.
+  std::vector<std::pair<char32_t, std::uint16_t>> Extra;
+  std::unordered_map<char32_t, std::uint16_t> ExtraCode;
+  // Marks the glyph used for the character; returns the code to write.
+  std::uint16_t Mark(std::uint16_t glyph, char32_t cp) {
+    if (glyph >= Used.size()) return glyph;
     if (!Used[glyph]) {
       Used[glyph] = true;
       Text[glyph] = cp;
+      return glyph;
     }
+    if (Text[glyph] == cp) return glyph;
+    if (const auto known = ExtraCode.find(cp); known != ExtraCode.end()) return known->second;
+    const std::size_t code = Used.size() + Extra.size();
+    if (code > 0xFFFF) return glyph;  // no code left: the glyph's own
+    Extra.emplace_back(cp, glyph);
+    ExtraCode.emplace(cp, static_cast<std::uint16_t>(code));
+    return static_cast<std::uint16_t>(code);
   }
 };
 

@@ -182,10 +182,26 @@ TEST_F(RecordFieldsTest, ImagesUploadShowFitAndLeaveNoCopy) {
   // The downloads are gone; the user's own files are not.
   EXPECT_FALSE(fs::exists(Served->Session.DownloadPath("wide.jpg")));
   EXPECT_TRUE(fs::exists(Pics / "wide.jpg"));
-  // An empty slot, and a file that does not decode.
+  // An empty slot. A file that does not read as a picture of its kind, a PNG among them, is
+  // refused before anything is sent or stored.
   EXPECT_EQ(Fields->DisplayPicture(4, true, 400, 300).StatusText, "No Image File Selected");
   WriteBytes(Pics / "broken.jpg", 100);
-  EXPECT_TRUE(Fields->SelectPicture(5, (Pics / "broken.jpg").string()));
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (40, 20), (0, 90, 200)).save('" +
+                         (Pics / "photo.png").string() + "'); Image.new('RGB', (40, 20)).save('" +
+                         (Pics / "png-named.jpg").string() + "', 'PNG')\"").c_str()),
+            0);
+  for (const char* Name : {"broken.jpg", "photo.png", "png-named.jpg"}) {
+    Served->Recorder.Clear();
+    TCheckedModalScript Script;
+    Script.ExpectMessage(TRecordFields::ImageNotShownText, mrOk);
+    EXPECT_FALSE(Fields->SelectPicture(5, (Pics / Name).string())) << Name;
+    EXPECT_TRUE(Served->Recorder.Requests.empty()) << Name;
+  }
+  EXPECT_EQ(Stored().Images[4].FileName, "");
+  EXPECT_FALSE(Window->Buffers.RecordMask.Get(RecordMask::Images, 5));
+  // A stored picture that no longer reads says so.
+  EXPECT_TRUE(Fields->SelectPicture(5, (Pics / "wide.gif").string()));
+  WriteBytes(Served->Folder / (Window->Number() + ".im5"), 100);
   TPictureShow Broken = Fields->DisplayPicture(5, true, 400, 300);
   EXPECT_EQ(Broken.State, TPictureShow::Invalid);
   EXPECT_EQ(Broken.StatusText, "Image File is Not Valid");

@@ -486,7 +486,8 @@ TEST_F(QuickReportTest, TheReportPrintAndSearchWindowsOpenCentredOnTheScreen) {
 }
 
 // The page navigator of the report window shows its page and zoom buttons whole, within its
-// row of tools, before the page label and the orientation picture.
+// row of tools, before the page label; beside the paper the printer and paper lists and the
+// orientation picture show both its buttons, and they act on the preview.
 TEST_F(QuickReportTest, PreviewToolsFitTheirRow) {
   TReportWindows Windows(Host);
   TQuickReportForm Report(Windows, nullptr);
@@ -500,7 +501,29 @@ TEST_F(QuickReportTest, PreviewToolsFitTheirRow) {
   EXPECT_LE(N.Top() + N.Height(), N.Parent()->Height());
   EXPECT_LE(N.Left() + N.Width(), Report.PageLabel->Left());
   EXPECT_GT(Report.PageLabel->Width(), 60);
-  EXPECT_LE(Report.PageLabel->Left() + Report.PageLabel->Width(), Report.Orientation->Left());
+  EXPECT_LE(Report.PageLabel->Left() + Report.PageLabel->Width(), Report.PageLabel->Parent()->Width());
+  TPgPropertyGraphic& O = *Report.Orientation;
+  EXPECT_EQ(O.Width(), 137);
+  EXPECT_EQ(O.Height(), 105);
+  for (int B = 0; B < 2; ++B) {
+    EXPECT_TRUE(O.Button(B).Visible()) << B;
+    EXPECT_LE(O.Button(B).Top() + O.Button(B).Height(), O.Height()) << B;
+  }
+  for (TControl* C : std::initializer_list<TControl*>{Report.PrinterList, Report.PaperList, &O}) {
+    ASSERT_NE(C, nullptr);
+    EXPECT_LE(C->Left() + C->Width(), C->Parent()->Width()) << C->Name();
+    EXPECT_LE(C->Top() + C->Height(), C->Parent()->Height()) << C->Name();
+  }
+  EXPECT_EQ(Report.PrinterList->Preview(), Report.Preview);
+  EXPECT_EQ(Report.PaperList->Preview(), Report.Preview);
+  EXPECT_GT(Report.PaperList->Items().Count(), 1);
+  TStringList Printers;
+  Report.Preview->GetPrinterNames(Printers);
+  EXPECT_EQ(Report.PrinterList->Items().Count(), Printers.Count());
+  O.Button(1).Click();
+  EXPECT_EQ(Report.Preview->Orientation(), gmLandscape);
+  O.Button(0).Click();
+  EXPECT_EQ(Report.Preview->Orientation(), gmPortrait);
 }
 
 // The margins and the header's and footer's heights are float spin edits: the arrow keys step

@@ -347,8 +347,16 @@ until_changed "$out/quick_report_preview_shown.png" "$qx" "$qy" "$WIDTH" "$HEIGH
 settled "$out/quick_report_preview_shown.png" "$qx" "$qy" "$WIDTH" "$HEIGHT" ||
   fail "the quick report's preview did not stop changing"
 drawn "$out/quick_report_preview.png" "$(the_window '^Report$')"
+# The orientation picture's second button, beside the printer and paper boxes: the paper turns
+# and the report prints on landscape pages.
+until_changed "$out/quick_report_landscape.png" "$qx" "$qy" "$WIDTH" "$HEIGHT" \
+  xdotool mousemove $((qx + 736)) $((qy + 163)) click 1 || fail "the Landscape button turned nothing"
+settled "$out/quick_report_landscape.png" "$qx" "$qy" "$WIDTH" "$HEIGHT" ||
+  fail "the turned preview did not stop changing"
 opens '^Print$' xdotool mousemove $((qx + 112)) $((qy + 36)) click 1
 print_to "$out/quick_report.pdf" print_dialog
+read -r paper_w paper_h < <(pdfinfo "$out/quick_report.pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p')
+[ "${paper_w%.*}" -gt "${paper_h%.*}" ] || fail "the report printed on ${paper_w:-?} x ${paper_h:-?} points, not landscape"
 pdftotext -layout "$out/quick_report.pdf" "$out/quick_report.txt"
 grep -q "Name  *Maker  *Price Paid" "$out/quick_report.txt" || fail "the report's columns are not printed"
 grep -q "Gold Watch  *Bolt  *250" "$out/quick_report.txt" || fail "the first record is not on the report"

@@ -503,8 +503,18 @@ step "request problem"
 # ---- Connect > Close: the client ends; the database and the settings hold what was done ----
 menu_click 34 5 2
 # The close saves the record (the web server started again for it); a problem told is answered
-# by a click.
-closed_answering() { x11_ours "$pid" || return 0; no_box || box_answer close_problem OK; return 1; }
+# by a click. Such a box may also go by itself (the client's close goes on) between the look and
+# the click: its answer is given apart, and what went wrong counts only while the box is still up.
+closed_answering() {
+  local b
+  x11_ours "$pid" || return 0
+  window_sized '^Quillon Server$' 0 600 || return 1
+  b=$x11_found
+  (box_answer close_problem OK "" "$b") 2> "$out/close_answer.txt" && return 1
+  window_sized '^Quillon Server$' 0 600 && [ "$x11_found" = "$b" ] || return 1
+  cat "$out/close_answer.txt" >&2
+  fail "the close's box took no click on its OK"
+}
 x11_poll 60 "the client to close" closed_answering || true
 client_closed
 step "closed"

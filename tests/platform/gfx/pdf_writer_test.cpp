@@ -102,6 +102,9 @@ TEST_F(PdfWriterTest, PagesTitleFontsAndTextAsPopplerReadsThem) {
     TPdfPainter page(doc, fonts, Metrics, A4());
     page.TextRun(250, 300, "First page (with parentheses)", Sans(-50), 0, false, 0);
     page.TextRun(250, 500, "Second line", Sans(-50), RGB(200, 0, 0), false, 0);
+    // Characters the face lacks are all drawn with its missing-glyph box; each keeps its own
+    // character in the text.
+    page.TextRun(250, 700, "Tokyo \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x88\x92" "5 \xE4\xBA\xAC\xE6\x9D\xB1!", Sans(-50), 0, false, 0);
   }
   doc.EndPage();
   doc.BeginPage(842, 595);
@@ -126,6 +129,7 @@ TEST_F(PdfWriterTest, PagesTitleFontsAndTextAsPopplerReadsThem) {
   const std::string first = CaptureCommand("pdftotext -f 1 -l 1 '" + File + "' -");
   EXPECT_NE(first.find("First page (with parentheses)"), std::string::npos) << first;
   EXPECT_NE(first.find("Second line"), std::string::npos) << first;
+  EXPECT_NE(first.find("Tokyo \xE6\x9D\xB1\xE4\xBA\xAC \xE2\x88\x92" "5 \xE4\xBA\xAC\xE6\x9D\xB1!"), std::string::npos) << first;
   EXPECT_EQ(CaptureCommand("pdftotext -f 2 -l 2 '" + File + "' -").find("Landscape page"), 0u);
   // One font, embedded as a subset, with its text.
   const std::string fontList = CaptureCommand("pdffonts '" + File + "'");

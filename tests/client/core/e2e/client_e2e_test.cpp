@@ -403,11 +403,15 @@ TEST_F(ClientStackTest, FieldsPicturesLinesReplaceAndImport) {
   ASSERT_TRUE(W.SaveRecord(W.Buffers.Current, true));
   ASSERT_TRUE(Fields.AddQuantity(7, 6));
   EXPECT_EQ(C.View.Editors.Details[7], "10");
-  // 1,000,000 bytes upload; 1,000,001 are refused with the message.
+  // A picture of 1,000,000 bytes uploads; 1,000,001 are refused with the message.
   fs::create_directories(R / "pics");
-  std::ofstream(R / "pics" / "exact.bin", std::ios::binary) << std::string(1000000, 'a');
+  const std::string Padded = "/usr/bin/python3 -c \"from PIL import Image\nImage.new('RGB', (64, 64), (9, 9, 9)).save('" +
+                             (R / "pics").string() + "/exact.bmp')\nf = open('" + (R / "pics").string() +
+                             "/exact.bmp', 'ab'); f.write(bytes(1000000 - f.tell())); f.close()\"";
+  ASSERT_EQ(std::system(Padded.c_str()), 0);
+  ASSERT_EQ(fs::file_size(R / "pics" / "exact.bmp"), 1000000u);
   std::ofstream(R / "pics" / "over.bin", std::ios::binary) << std::string(1000001, 'a');
-  EXPECT_TRUE(Fields.SelectPicture(4, (R / "pics" / "exact.bin").string()));
+  EXPECT_TRUE(Fields.SelectPicture(4, (R / "pics" / "exact.bmp").string()));
   {
     TCheckedModalScript Script;
     Script.ExpectMessage("Sorry, the selected image is too large.", mrOk);
