@@ -23,7 +23,7 @@ THeaderSort::THeaderSort(TQnStringGrid& Grid, std::function<std::string()> DateF
   FGrid.OnGetFormat = [this, Before](TObject* Sender, int ACol, TSortStyle& Style, std::string& Prefix,
                                      std::string& Suffix) {
     const TColumnKind Kind = ColumnKind(ACol);
-    if (Kind != ckText) Style = StyleOf(Kind);
+    Style = StyleOf(Kind);
     if (Before) Before(Sender, ACol, Style, Prefix, Suffix);
   };
   TIndexEvent ClickedBefore = FGrid.OnClickSort;
@@ -42,25 +42,27 @@ std::string THeaderSort::DateFormat() const {
 THeaderSort::TColumnKind THeaderSort::ColumnKind(int ACol) const {
   if (ACol < 0 || ACol >= FGrid.StoreColCount()) return ckText;
   const std::string Format = DateFormat();
-  // Any text reads as an amount with a word before or after its number ("Record 5 Gold"): only
+  // Any text reads as an amount with a currency word before or after its number ("EUR 5"): only
   // a money column is taken for one.
-  bool Numbers = true, Dates = true, Any = false;
-  bool Amounts = FIsAmountColumn && FIsAmountColumn(FGrid.Cells(ACol, 0));
+  const bool Money = FIsAmountColumn && FIsAmountColumn(FGrid.Cells(ACol, 0));
+  int Filled = 0, Numbers = 0, Dates = 0, Amounts = 0;
   const int Last = FGrid.RowCount() - 1 - FGrid.FixedFooters();
-  for (int r = FGrid.FixedRows(); r <= Last && (Numbers || Dates || Amounts); ++r) {
+  for (int r = FGrid.FixedRows(); r <= Last; ++r) {
     const std::string& Cell = FGrid.Cells(ACol, r);
     if (Cell.empty()) continue;
-    Any = true;
-    if (Numbers && IsNumericText(Cell) >= 2) Numbers = false;
+    ++Filled;
+    const bool Number = IsNumericText(Cell) < 2;
+    Numbers += Number;
     TDateTime Date = 0;
-    if (Dates && !TryStrToDate(Cell, Date, Format)) Dates = false;
+    Dates += TryStrToDate(Cell, Date, Format);
     double Amount = 0;
-    if (Amounts && !Numbers && !ReadAmountText(Cell, Amount)) Amounts = false;
+    Amounts += Money && (Number || ReadAmountText(Cell, Amount));
   }
-  if (!Any) return ckText;
-  if (Numbers) return ckNumber;
-  if (Dates) return ckDate;
-  return Amounts ? ckAmount : ckText;
+  // The kind most of the filled cells are; the others sort apart from them, as texts.
+  const auto Most = [Filled](int Count) { return Filled > 0 && 2 * Count > Filled; };
+  if (Most(Numbers)) return ckNumber;
+  if (Most(Dates)) return ckDate;
+  return Most(Amounts) ? ckAmount : ckText;
 }
 
 TSortStyle THeaderSort::StyleOf(TColumnKind Kind) const {
@@ -79,7 +81,7 @@ TSortStyle THeaderSort::StyleOf(TColumnKind Kind) const {
     case ckText:
       break;
   }
-  return sortAuto;
+  return sortText;
 }
 
 void THeaderSort::Reapply() {

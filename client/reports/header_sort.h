@@ -30,15 +30,15 @@ public:
   // column still bears the same header; otherwise the grid forgets the order.
   void Reapply();
 
-  // What a column holds, from its data cells: every non-empty cell a plain number, or a date in
-  // the database's format, or, in a money column, an amount (a currency sign or grouping
-  // besides); anything else is text.
+  // What a column holds, from its data cells: most of the non-empty cells plain numbers (by the
+  // one reading of numbers, "555-1234" is none), or dates in the database's format, or, in a
+  // money column, amounts (a currency sign or grouping besides); anything else is text.  The
+  // cells that are not of the column's kind sort apart, together, as texts.
   enum TColumnKind { ckText, ckNumber, ckDate, ckAmount };
   TColumnKind ColumnKind(int ACol) const;
   // The style the grid sorts that kind by: numbers as numbers, dates by the grid's day-first or
   // month-first reader as the format puts them (a year-first format orders as its text),
-  // amounts by the grid's number reading (which reads their currency words), text as the grid
-  // guesses it.
+  // amounts by the grid's number reading (which reads their currency words), text by its bytes.
   TSortStyle StyleOf(TColumnKind Kind) const;
 
 private:

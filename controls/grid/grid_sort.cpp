@@ -1,5 +1,6 @@
 // Sorting of TQnStringGrid: cell comparison by sort style, row comparison with ties broken by
 // further columns or by the sort index list, and the bounded quicksort that moves whole rows.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -166,6 +167,7 @@ bool KeyNumber(const TSortKey& key, TSortStyle, const TColumnFormat& format, dou
   return key.NumberState == 1;
 }
 
+// The date a comparison reads; 0 for a text that reads as none.
 double KeyDate(const TSortKey& key, TSortStyle style, const TColumnFormat& format) {
   if (!key.DateRead) {
     key.Date = style == sortDateDMY   ? ReadGridDate(*key.Text, true)
@@ -175,6 +177,18 @@ double KeyDate(const TSortKey& key, TSortStyle style, const TColumnFormat& forma
   }
   return key.Date;
 }
+
+// Two cells of a number or date column: the ones that read (read is false for the others) by
+// their values; those that do not read come first, together, in the order of their bytes.  So
+// the comparison is an order whatever a column holds.
+int CompareRead(bool readA, double a, bool readB, double b, const std::string& ta, const std::string& tb) {
+  if (readA && readB) return Sign(a, b);
+  if (readA != readB) return readA ? 1 : -1;
+  return CompareBytes(ta, tb);
+}
+
+// The rank of the kind an automatic column found in a cell: numbers, then dates, then texts.
+int AutoRank(TSortStyle style) { return style == sortNumber ? 0 : style == sortDateTime ? 1 : 2; }
 
 int CompareHeads(const TSortKey& a, const TSortKey& b, const std::string& ta, const std::string& tb) {
   if (a.Head != b.Head) return a.Head < b.Head ? -1 : 1;
@@ -209,6 +223,9 @@ public:
                      int ACol, int ARow1, int ARow2) {
     const std::string& t1 = *a.Text;
     const std::string& t2 = *b.Text;
+    // An automatic column's cells of different kinds: numbers before dates before texts.
+    if (a.Asked == sortAuto && a.Style != b.Style && AutoRank(a.Style) != AutoRank(b.Style))
+      return AutoRank(a.Style) < AutoRank(b.Style) ? -1 : 1;
     switch (a.Style) {
       case sortAuto:
         return 0;  // resolved when the key is made
@@ -229,13 +246,15 @@ public:
       case sortNumber:
       case sortNumberGrouped: {
         double x = 0, y = 0;
-        if (!KeyNumber(a, a.Style, format, x) || !KeyNumber(b, a.Style, format, y)) return 0;
-        return Sign(x, y);
+        const bool readA = KeyNumber(a, a.Style, format, x), readB = KeyNumber(b, a.Style, format, y);
+        return CompareRead(readA, x, readB, y, t1, t2);
       }
       case sortDateTime:
       case sortDateDMY:
-      case sortDateMDY:
-        return Sign(KeyDate(a, a.Style, format), KeyDate(b, a.Style, format));
+      case sortDateMDY: {
+        const double x = KeyDate(a, a.Style, format), y = KeyDate(b, a.Style, format);
+        return CompareRead(x != 0, x, y != 0, y, t1, t2);
+      }
       case sortCustom: {
         int res = 0;
         if (grid.OnCustomCompare) grid.OnCustomCompare(&grid, t1, t2, res);
@@ -269,13 +288,33 @@ private:
 
 namespace {
 
-// Ties fall to the columns on the right (the loop form of the recursion).
+// The first column that can break a tie after column c, in the order of a full sort: the columns
+// on the right, then those on the left of the sorted one (not a column 0 that stays in place);
+// -1 after the last.
+int NextTieColumn(TQnStringGrid& grid, int sorted, int c) {
+  const int first = grid.SortNormalCellsOnly && grid.FixedCols() > 0 ? 1 : 0;
+  if (c >= sorted) {
+    if (c + 1 < grid.ColCount()) return c + 1;
+    c = first - 1;
+  }
+  return c + 1 < sorted ? std::max(c + 1, first) : -1;
+}
+
+// Ties fall to the columns on the right; with SortFull, rows still equal then go by the columns
+// on the left and at last by the bytes of each column, so only rows of the same texts tie.
+template <class CellCompare>
+int BreakTie(TQnStringGrid& grid, CellCompare&& cells, int ACol, int ARow1, int ARow2) {
+  for (int c = NextTieColumn(grid, ACol, ACol); c >= 0; c = NextTieColumn(grid, ACol, c))
+    if (const int t = cells(c, ARow1, ARow2); t != 0) return t;
+  for (int c = ACol; c >= 0; c = NextTieColumn(grid, ACol, c))
+    if (const int t = CompareBytes(grid.Cells(c, ARow1), grid.Cells(c, ARow2)); t != 0) return t;
+  return 0;
+}
+
 template <class CellCompare>
 int CompareRowsBy(TQnStringGrid& grid, CellCompare&& cells, int ACol, int ARow1, int ARow2) {
-  for (int c = ACol;; ++c) {
-    const int r = cells(c, ARow1, ARow2);
-    if (r != 0 || !grid.SortFull || c > grid.ColCount() - 2) return r;
-  }
+  const int r = cells(ACol, ARow1, ARow2);
+  return r != 0 || !grid.SortFull ? r : BreakTie(grid, cells, ACol, ARow1, ARow2);
 }
 
 template <class CellCompare>
@@ -324,9 +363,9 @@ void QuickSortOrder(std::vector<Entry>& order, int lo, int hi, RowCompare& compa
 struct TSortEntry {
   std::uint64_t Head = 0;
   std::uint64_t Head2 = 0;  // a text column: bytes 8 to 15 of the text
-  const std::string* Text = nullptr;  // a text column: the compared text (cell or folded)
+  const std::string* Text = nullptr;  // the compared text (cell or folded)
   int Row = 0;
-  bool Readable = true;  // a number column: the cell reads as a number
+  bool Readable = true;  // a number or date column: the cell reads as one
 };
 
 enum TFastKind { fkNone, fkText, fkNumber, fkDate };
@@ -405,14 +444,18 @@ void TQnStringGrid::QuickSortRows(int Lo, int Hi, int SortSign) {
       if (e.Text->size() > 8) e.Head2 = HeadOf(e.Text->substr(8, 8));
     }
     if (fast == fkNumber) e.Readable = KeyNumber(key, key.Style, format, value);
-    if (fast == fkDate) value = KeyDate(key, key.Style, format);
-    if (fast != fkText) e.Head = NumberHead(value);
+    if (fast == fkDate) e.Readable = (value = KeyDate(key, key.Style, format)) != 0;
+    if (fast != fkText) {
+      e.Head = NumberHead(value);
+      e.Text = key.Text;
+    }
   }
   auto cells = [&keys](int c, int r1, int r2) { return keys.CompareCells(c, r1, r2); };
   auto first = [&](const TSortEntry& a, const TSortEntry& b) {
     if (fast == fkNumber || fast == fkDate) {
-      if (!a.Readable || !b.Readable) return 0;
-      return a.Head == b.Head ? 0 : a.Head < b.Head ? -1 : 1;
+      if (a.Readable && b.Readable) return a.Head == b.Head ? 0 : a.Head < b.Head ? -1 : 1;
+      if (a.Readable != b.Readable) return a.Readable ? 1 : -1;
+      return CompareBytes(*a.Text, *b.Text);
     }
     if (fast == fkText) {
       if (a.Head != b.Head) return a.Head < b.Head ? -1 : 1;
@@ -424,22 +467,26 @@ void TQnStringGrid::QuickSortRows(int Lo, int Hi, int SortSign) {
     return keys.CompareCells(firstCol, a.Row, b.Row);
   };
   const int last = static_cast<int>(order.size()) - 1;
+  // Rows that compare equal keep the order they had: the sort is stable, and the same rows end
+  // in the same order from any order they start in.
+  auto stable = [](const TSortEntry& a, const TSortEntry& b) { return a.Row == b.Row ? 0 : a.Row < b.Row ? -1 : 1; };
   if (indexed) {
     auto rows = [&](const TSortEntry& a, const TSortEntry& b) {
       if (a.Row == b.Row) return 0;  // the pivot against itself
-      const int r = first(a, b);
-      if (r != 0 || !SortFull) return TSortIndexList::Descending(firstIndex) ? -r : r;
-      return CompareRowsIndexedBy(*this, cells, 1, a.Row, b.Row);
+      int r = first(a, b);
+      if (r != 0 || !SortFull) r = TSortIndexList::Descending(firstIndex) ? -r : r;
+      else r = CompareRowsIndexedBy(*this, cells, 1, a.Row, b.Row);
+      return r != 0 ? r : stable(a, b);
     };
     QuickSortOrder(order, 0, last, rows, 1, false);
   } else {
     auto rows = [&](const TSortEntry& a, const TSortEntry& b) {
       if (a.Row == b.Row) return 0;  // the pivot against itself
-      const int r = first(a, b);
-      if (r != 0 || !SortFull || firstCol > ColCount() - 2) return r;
-      return CompareRowsBy(*this, cells, firstCol + 1, a.Row, b.Row);
+      int r = first(a, b);
+      if (r == 0 && SortFull) r = BreakTie(*this, cells, firstCol, a.Row, b.Row);
+      return r != 0 ? r * SortSign : stable(a, b);
     };
-    QuickSortOrder(order, 0, last, rows, SortSign, true);
+    QuickSortOrder(order, 0, last, rows, 1, true);
   }
   std::vector<int> rows(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) rows[k] = order[k].Row;

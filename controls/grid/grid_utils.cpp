@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <string_view>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/graphics.h"
@@ -101,7 +103,7 @@ int GetTextKind(const std::string& text, bool htmlEnabled) {
   return 0;
 }
 
-bool ThousandsGroupsValid(const std::string& text) {
+bool ThousandsGroupsValid(std::string_view text) {
   const char thousand = FormatSettings.ThousandSeparator;
   const char decimal = FormatSettings.DecimalSeparator;
   int digits = 0;         // digits since the last character that is none
@@ -137,93 +139,200 @@ bool IsFigureChar(char c) {
   return IsDigitChar(c) || c == FormatSettings.ThousandSeparator || c == FormatSettings.DecimalSeparator;
 }
 
-// A character that belongs to no currency word: the figure's, a sign.
-bool IsNumberMark(char c) { return IsFigureChar(c) || c == '-' || c == '+'; }
-
-std::string TrimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+// The length of the sign at p: "-", "+" or the minus sign U+2212; 0 when none stands there.
+std::size_t SignAt(std::string_view text, std::size_t p, bool& negative) {
+  if (p >= text.size()) return 0;
+  if (text[p] == '-' || text[p] == '+') {
+    negative = text[p] == '-';
+    return 1;
+  }
+  if (text.substr(p, 3) == "\xE2\x88\x92") {
+    negative = true;
+    return 3;
+  }
+  return 0;
 }
 
-// A currency sign or code: "$" and bytes beyond ASCII ("€", "£"), up to three capitals joined
-// before them ("US$"), or three capitals alone ("EUR").  The empty word is none, and allowed.
-bool IsCurrencyWord(const std::string& word) {
-  std::size_t capitals = 0;
-  while (capitals < word.size() && word[capitals] >= 'A' && word[capitals] <= 'Z') ++capitals;
-  if (capitals == word.size()) return capitals == 0 || capitals == 3;
-  if (capitals > 3) return false;
-  for (std::size_t i = capitals; i < word.size(); ++i)
-    if (word[i] != '$' && static_cast<unsigned char>(word[i]) < 0x80) return false;
+// The length of the currency sign at p, in UTF-8: "$" and the signs of the currency block
+// (U+20A0 to U+20C0, "€" among them) and of the other blocks ("¢", "£", "¤", "¥", "฿", "﹩",
+// "＄", ...); 0 for any other character, and for a byte that starts no character.
+std::size_t CurrencySignAt(std::string_view text, std::size_t p) {
+  const auto byte = [&](std::size_t k) { return p + k < text.size() ? static_cast<unsigned char>(text[p + k]) : 0u; };
+  const unsigned b0 = byte(0);
+  if (b0 == '$') return 1;
+  const auto follows = [&](std::size_t k) { return (byte(k) & 0xC0u) == 0x80u; };
+  if (b0 >= 0xC2 && b0 <= 0xDF && follows(1)) {
+    const unsigned code = ((b0 & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+    return (code >= 0xA2 && code <= 0xA5) || code == 0x58F || code == 0x60B || code == 0x7FE || code == 0x7FF ? 2 : 0;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF && follows(1) && follows(2)) {
+    const unsigned code = ((b0 & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    const bool sign = (code >= 0x20A0 && code <= 0x20C0) || code == 0x9F2 || code == 0x9F3 || code == 0x9FB ||
+                      code == 0xAF1 || code == 0xBF9 || code == 0xE3F || code == 0x17DB || code == 0xA838 ||
+                      code == 0xFDFC || code == 0xFE69 || code == 0xFF04 || code == 0xFFE0 || code == 0xFFE1 ||
+                      code == 0xFFE5 || code == 0xFFE6;
+    return sign ? 3 : 0;
+  }
+  return 0;
+}
+
+// A currency word from p: up to three capitals joined before signs ("US$"), signs alone ("$",
+// "€"), or three capitals alone ("EUR").  Its end, or npos when the characters from p up to the
+// next blank, sign or figure are no such word (a lower-case letter, a mark, "½", a fourth capital).
+std::size_t CurrencyWordEnd(std::string_view text, std::size_t p) {
+  std::size_t i = p;
+  while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z') ++i;
+  const std::size_t capitals = i - p;
+  if (capitals > 3) return std::string_view::npos;
+  std::size_t signs = 0;
+  for (std::size_t n = CurrencySignAt(text, i); n > 0; n = CurrencySignAt(text, i)) {
+    i += n;
+    ++signs;
+  }
+  if (signs == 0 && capitals != 0 && capitals != 3) return std::string_view::npos;
+  // The word ends where a blank, a sign, a figure or the text does.
+  bool negative = false;
+  if (i < text.size() && text[i] != ' ' && !IsFigureChar(text[i]) && SignAt(text, i, negative) == 0)
+    return std::string_view::npos;
+  return i;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t p) {
+  while (p < text.size() && text[p] == ' ') ++p;
+  return p;
+}
+
+// Where the parts of a number text stand: the currency word before the figure (with the blanks
+// up to the next sign or figure) or after it (with the blanks before it), the figure, its decimal
+// separator (npos when none).
+struct TNumberParts {
+  std::size_t BeforeStart = 0, BeforeEnd = 0, AfterStart = 0, AfterEnd = 0;
+  std::size_t FigureStart = 0, FigureEnd = 0, Point = std::string_view::npos;
+  bool Negative = false;
+  bool Grouped = false;
+};
+
+// The one rule: finds the parts and reads the value; false for any text that is no number.
+// Nothing is allocated unless the figure has more than a hundred characters.
+bool ReadNumberParts(std::string_view text, TNumberParts& parts, double& value) {
+  const std::size_t n = text.size();
+  std::size_t i = SkipBlanks(text, 0);
+  // The word before the sign, the sign, the word after the sign: one of the words at most.
+  const auto word = [&](std::size_t& p) {
+    const std::size_t start = p;
+    const std::size_t end = CurrencyWordEnd(text, p);
+    if (end == std::string_view::npos) return false;
+    p = SkipBlanks(text, end);
+    if (end > start) {
+      parts.BeforeStart = start;
+      parts.BeforeEnd = p;
+    }
+    return true;
+  };
+  if (!word(i)) return false;
+  const bool wordFirst = parts.BeforeEnd > parts.BeforeStart;
+  if (const std::size_t sign = SignAt(text, i, parts.Negative); sign > 0) {
+    i = SkipBlanks(text, i + sign);
+    const std::size_t before = parts.BeforeEnd;
+    if (!word(i)) return false;
+    if (wordFirst && parts.BeforeEnd != before) return false;
+  }
+  parts.FigureStart = i;
+  while (i < n && IsFigureChar(text[i])) ++i;
+  parts.FigureEnd = i;
+  i = SkipBlanks(text, i);
+  if (i < n) {
+    if (parts.BeforeEnd > parts.BeforeStart) return false;
+    parts.AfterStart = parts.FigureEnd;
+    const std::size_t end = CurrencyWordEnd(text, i);
+    if (end == std::string_view::npos || end == i) return false;
+    parts.AfterEnd = end;
+    if (SkipBlanks(text, end) != n) return false;
+  }
+  // The figure: one decimal separator at most, thousands separators only in groups of three
+  // before it.
+  const std::string_view figure = text.substr(parts.FigureStart, parts.FigureEnd - parts.FigureStart);
+  const char thousand = FormatSettings.ThousandSeparator, decimal = FormatSettings.DecimalSeparator;
+  parts.Point = figure.find(decimal);
+  const std::size_t wholeEnd = parts.Point == std::string_view::npos ? figure.size() : parts.Point;
+  std::size_t digits = 0;
+  for (std::size_t k = 0; k < figure.size(); ++k) {
+    if (IsDigitChar(figure[k])) ++digits;
+    else if (k > wholeEnd || (figure[k] == decimal && k != wholeEnd)) return false;  // a mark among the decimals
+  }
+  if (digits == 0 || !ThousandsGroupsValid(figure)) return false;
+  parts.Grouped = figure.substr(0, wholeEnd).find(thousand) != std::string_view::npos;
+  double read = 0;
+  if (digits <= 15) {
+    // Digits and a power of ten both exact in a double: their quotient is the correctly rounded
+    // value, as the conversion below would give it.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t mantissa = 0;
+    for (char c : figure)
+      if (IsDigitChar(c)) mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+    const std::size_t decimals = parts.Point == std::string_view::npos ? 0 : figure.size() - parts.Point - 1;
+    read = static_cast<double>(mantissa) / kPowers[decimals];
+  } else {
+    // The digits with "." for the decimal separator, as the conversion reads them.
+    char local[101];
+    std::string spill;
+    char* plain = local;
+    if (figure.size() >= sizeof local) {
+      spill.resize(figure.size() + 1);
+      plain = spill.data();
+    }
+    std::size_t length = 0;
+    for (std::size_t k = 0; k < figure.size(); ++k) {
+      if (IsDigitChar(figure[k])) plain[length++] = figure[k];
+      else if (k == wholeEnd) plain[length++] = '.';
+    }
+    if (plain[0] == '.') {  // ".5": the conversion wants a digit first
+      std::memmove(plain + 1, plain, length++);
+      plain[0] = '0';
+    }
+    const auto result = std::from_chars(plain, plain + length, read);
+    if (result.ec != std::errc() || result.ptr != plain + length || !std::isfinite(read)) return false;
+  }
+  value = parts.Negative ? -read : read;
   return true;
 }
 
 }  // namespace
 
 bool ReadNumberText(const std::string& text, TNumberText& number) {
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n && text[i] == ' ') ++i;
-  // The word before the sign, the sign, the word after the sign: one of the words at most.
-  std::size_t start = i;
-  while (i < n && !IsNumberMark(text[i])) ++i;
-  std::string before = text.substr(start, i - start);
-  bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    start = ++i;
-    while (i < n && !IsNumberMark(text[i])) ++i;
-    const std::string afterSign = text.substr(start, i - start);
-    if (!TrimBlanks(before).empty() && !TrimBlanks(afterSign).empty()) return false;
-    if (TrimBlanks(before).empty()) before = afterSign;
-  }
-  start = i;
-  while (i < n && IsFigureChar(text[i])) ++i;
-  const std::string figure = text.substr(start, i - start);
-  std::string after = text.substr(i);
-  for (char c : after)
-    if (IsNumberMark(c)) return false;
-  before = before.substr(std::min(before.find_first_not_of(' '), before.size()));
-  after.erase(std::min(after.find_last_not_of(' ') + 1, after.size()));
-  const std::string beforeWord = TrimBlanks(before), afterWord = TrimBlanks(after);
-  if (!IsCurrencyWord(beforeWord) || !IsCurrencyWord(afterWord) || (!beforeWord.empty() && !afterWord.empty()))
-    return false;
-  // The figure: one decimal separator at most, thousands separators only in groups of three
-  // before it.
-  const char thousand = FormatSettings.ThousandSeparator, decimal = FormatSettings.DecimalSeparator;
-  const std::size_t point = figure.find(decimal);
-  const std::string whole = figure.substr(0, point);
-  const std::string fraction = point == std::string::npos ? std::string() : figure.substr(point + 1);
-  for (char c : fraction)
-    if (!IsDigitChar(c)) return false;
-  if (!ThousandsGroupsValid(figure)) return false;
-  std::string digits;
-  for (char c : whole)
-    if (c != thousand) digits += c;
-  if (digits.empty() && fraction.empty()) return false;
-  const std::string plain = (digits.empty() ? std::string("0") : digits) + (fraction.empty() ? "" : "." + fraction);
+  TNumberParts parts;
   double value = 0;
-  const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
-  if (result.ec != std::errc() || result.ptr != plain.data() + plain.size() || !std::isfinite(value)) return false;
-  number.Value = negative ? -value : value;
-  number.Negative = negative;
-  number.Before = before;
-  number.After = after;
-  number.Decimals = static_cast<int>(fraction.size());
-  number.Point = point != std::string::npos;
-  number.Grouped = whole.find(thousand) != std::string::npos;
-  number.LeadingZero = digits.size() > 1 && digits[0] == '0';
-  const std::string all = digits + fraction;
-  const std::size_t first = all.find_first_not_of('0');
-  number.Significant = first == std::string::npos ? 0 : static_cast<int>(all.size() - first);
+  if (!ReadNumberParts(text, parts, value)) return false;
+  const std::string_view figure = std::string_view(text).substr(parts.FigureStart, parts.FigureEnd - parts.FigureStart);
+  const std::size_t wholeEnd = parts.Point == std::string_view::npos ? figure.size() : parts.Point;
+  number.Value = value;
+  number.Negative = parts.Negative;
+  number.Before = text.substr(parts.BeforeStart, parts.BeforeEnd - parts.BeforeStart);
+  number.After = text.substr(parts.AfterStart, parts.AfterEnd - parts.AfterStart);
+  number.Decimals = parts.Point == std::string_view::npos ? 0 : static_cast<int>(figure.size() - parts.Point - 1);
+  number.Point = parts.Point != std::string_view::npos;
+  number.Grouped = parts.Grouped;
+  // The whole part's digits: a leading zero before another digit, and the significant digits.
+  int wholeDigits = 0, significant = 0;
+  bool leadingZero = false, nonZero = false;
+  for (std::size_t k = 0; k < figure.size(); ++k) {
+    if (!IsDigitChar(figure[k])) continue;
+    if (k < wholeEnd) {
+      if (wholeDigits == 1 && !nonZero) leadingZero = true;
+      ++wholeDigits;
+    }
+    nonZero = nonZero || figure[k] != '0';
+    if (nonZero) ++significant;
+  }
+  number.LeadingZero = leadingZero;
+  number.Significant = significant;
   return true;
 }
 
 bool ReadNumberText(const std::string& text, double& value) {
-  TNumberText number;
-  if (!ReadNumberText(text, number)) return false;
-  value = number.Value;
-  return true;
+  TNumberParts parts;
+  return ReadNumberParts(text, parts, value);
 }
 
 bool ReadColumnNumber(std::string text, const std::string& prefix, const std::string& suffix, double& value) {
@@ -239,24 +348,13 @@ bool ReadColumnNumber(std::string text, const std::string& prefix, const std::st
 }
 
 int IsNumericText(const std::string& text) {
-  const char thousand = FormatSettings.ThousandSeparator;
-  const char decimal = FormatSettings.DecimalSeparator;
-  int minus = 0, decimals = 0;
-  bool integer = true;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') continue;
-    if (c == '-') {
-      ++minus;
-      continue;
-    }
-    integer = false;
-    if (c == decimal)
-      ++decimals;
-    else if (c != thousand)
-      return 2;
-  }
-  if (minus >= 2 || decimals >= 2 || !ThousandsGroupsValid(text)) return 2;
-  return integer ? 0 : 1;
+  if (text.find_first_not_of(' ') == std::string::npos) return 0;
+  TNumberParts parts;
+  double value = 0;
+  // An amount (a currency word beside the figure) is no plain number.
+  if (!ReadNumberParts(text, parts, value) || parts.BeforeEnd > parts.BeforeStart || parts.AfterEnd > parts.AfterStart)
+    return 2;
+  return parts.Point != std::string_view::npos || parts.Grouped ? 1 : 0;
 }
 
 std::string ColorToHex(int colour) {

@@ -7,6 +7,7 @@
 
 #include <bitset>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/win_types.h"
 
@@ -27,7 +28,7 @@ int GetTextKind(const std::string& text, bool htmlEnabled);
 // of one to three and before any decimal separator: "1,234.50" is grouped, "99,95", "1,2345",
 // "12,34" and "1.234,50" are no numbers.  True when every separator of the text stands so (and
 // for a text without one).
-bool ThousandsGroupsValid(const std::string& text);
+bool ThousandsGroupsValid(std::string_view text);
 // What ReadNumberText finds in a text besides the value: the currency sign or code before and
 // after the figure as written (blanks between them and the figure included), the count of
 // decimals, whether the decimal separator stands, whether the thousands are grouped, whether the
@@ -45,20 +46,24 @@ struct TNumberText {
 // The one reading of an amount or a number in a cell, wherever the program reads one: a figure
 // of digits, grouped in threes by the thousands separator or not grouped, with an optional
 // decimal separator and decimals (the separators of FormatSettings: "," and "." unless a caller
-// sets others, never the desktop's locale), a "-" or "+" in front of it, and at most one
-// currency sign or code before it (the sign may stand before or after that) or after it: "$",
-// signs beyond ASCII such as "€", a code of three capitals ("EUR"), or capitals joined to a sign
-// ("US$").  Blanks around the parts are allowed.  Every other text is no number: a "-" after the
-// figure ("5-", "5.-"), separators out of their groups ("99,95", "1.234,50"), an exponent
-// ("1e5"), two figures ("1 2"), any other word or mark ("5 kg", "(5)", "5%"), a blank text.
+// sets others, never the desktop's locale), a "-", "+" or minus sign (U+2212) in front of it,
+// and at most one currency sign or code before it (the sign may stand before or after that) or
+// after it: "$", the currency signs of Unicode such as "€" or "£" (UTF-8), a code of three
+// capitals ("EUR"), or capitals joined to a sign ("US$").  Blanks around the parts are allowed.
+// Every other text is no number: a "-" after the figure ("5-", "5.-"), separators out of their
+// groups ("99,95", "1.234,50"), an exponent ("1e5"), two figures ("1 2"), any other word, mark
+// or character ("5 kg", "(5)", "5%", "2½", a dash for the minus), a blank text.  Reading
+// into a double allocates nothing.
 bool ReadNumberText(const std::string& text, TNumberText& number);
 bool ReadNumberText(const std::string& text, double& value);
 // A number of a grid or list column whose cells carry the column's prefix and suffix: the first
 // occurrence of the suffix, then of the prefix, taken out, the rest read by ReadNumberText; a
 // text left blank reads as 0.
 bool ReadColumnNumber(std::string text, const std::string& prefix, const std::string& suffix, double& value);
-// 0 for digits and "-" only (the empty text too), 1 for a number with decimal or well-placed
-// thousands separators, 2 for any other text.
+// The same rule as a kind: 0 for a plain whole number ("12", "-7") and for a blank text, 1 for a
+// plain number with a decimal separator or grouped thousands ("1,234.5"), 2 for every text that
+// ReadNumberText refuses ("555-1234", "12-3") and for an amount, a number with a currency sign or
+// code ("$5").
 int IsNumericText(const std::string& text);
 std::string ColorToHex(int colour);
 std::string CRToBR(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "client/reports/reminder_report_forms.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_results_form.h"
+#include "controls/grid/grid_utils.h"
 #include "controls/grid/qn_grid.h"
 #include "platform/headless/headless_peer.h"
 #include "platform/headless/headless_printing.h"
@@ -113,7 +115,7 @@ TEST_F(SortGrid, DatesFollowTheDatabaseFormatWhenItSaysMonthFirst) {
   EXPECT_EQ(Sort.ColumnKind(2), THeaderSort::ckText);
 }
 
-TEST_F(SortGrid, AColumnWithOneStrangerSortsAsTextAndAnEmptyColumnToo) {
+TEST_F(SortGrid, AColumnWithOneStrangerKeepsItsKindAndAnEmptyColumnIsText) {
   // Names with a number inside are text, not amounts with words around them; the same
   // amounts under a header that names no money are text too.
   for (int r = 1; r < 5; ++r) Grid.SetCells(0, r, "Record " + std::vector<std::string>{"10", "9", "3", "20"}[r - 1] + " Gold");
@@ -126,7 +128,9 @@ TEST_F(SortGrid, AColumnWithOneStrangerSortsAsTextAndAnEmptyColumnToo) {
   EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckText);
   Grid.SetCells(3, 0, "Price");
   Grid.SetCells(3, 2, "call us");
-  EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckText);
+  EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckAmount);  // most cells are amounts
+  Grid.SetCells(3, 1, "ask");
+  EXPECT_EQ(Sort.ColumnKind(3), THeaderSort::ckText);  // half of them are not
   EXPECT_EQ(Sort.ColumnKind(1), THeaderSort::ckNumber);
   for (int r = 1; r < 5; ++r) Grid.SetCells(1, r, "");
   EXPECT_EQ(Sort.ColumnKind(1), THeaderSort::ckText);
@@ -161,6 +165,117 @@ TEST_F(SortGrid, TheOrderHoldsWhenTheGridIsFilledAgainUnderTheSameHeader) {
   EXPECT_EQ(Grid.Cells(1, 1), "3");
   Sort.Reapply();
   EXPECT_EQ(Grid.Cells(1, 1), "3");
+}
+
+// A grid of one sorted column under Header and a column beside it, sorted by header clicks.
+struct TClickedGrid : THeadless {
+  TQnStringGrid Grid{nullptr};
+  THeaderSort Sort{Grid, [] { return std::string("dd/mm/yyyy"); },
+                   [](const std::string& Header) { return Header == "Current Value"; }};
+  TClickedGrid(const std::string& Header, const std::vector<std::vector<std::string>>& Rows) {
+    Grid.SetBounds(0, 0, 600, 200);
+    Grid.SetColCount(3);
+    Grid.SetFixedCols(0);
+    Grid.SetRowCount(static_cast<int>(Rows.size()) + 1);
+    Grid.SetCells(0, 0, "Group");
+    Grid.SetCells(1, 0, Header);
+    Grid.SetCells(2, 0, "Next");
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+      for (int c = 0; c < 3; ++c) Grid.SetCells(c, static_cast<int>(r) + 1, Rows[r][static_cast<std::size_t>(c)]);
+  }
+  std::vector<std::vector<std::string>> Rows() {
+    std::vector<std::vector<std::string>> Out;
+    for (int r = 1; r < Grid.RowCount(); ++r) Out.push_back({Grid.Cells(0, r), Grid.Cells(1, r), Grid.Cells(2, r)});
+    return Out;
+  }
+  std::vector<std::string> Sorted() { return Column(Grid, 1, 1, Grid.RowCount() - 1); }
+};
+
+// The report grids' columns that did not order: an amount an older program wrote with a decimal
+// comma, a text among serial numbers, phone numbers, amounts under a header that names no money.
+TEST(HeaderSortOrders, TheCellsThatAreNotOfTheColumnsKindSortApartAsText) {
+  const auto rows = [](std::vector<std::string> Cells) {
+    std::vector<std::vector<std::string>> Rows;
+    for (std::size_t i = 0; i < Cells.size(); ++i) Rows.push_back({"g", Cells[i], std::to_string(Cells.size() - i)});
+    return Rows;
+  };
+  TClickedGrid Value("Current Value", rows({"12.50", "110.00", "25.00", "1.234,50", "45.00", "12.50"}));
+  EXPECT_EQ(Value.Sort.ColumnKind(1), THeaderSort::ckNumber);  // most are plain figures
+  ClickHeader(Value.Grid, 1);
+  EXPECT_EQ(Value.Sorted(), (std::vector<std::string>{"1.234,50", "12.50", "12.50", "25.00", "45.00", "110.00"}));
+  const auto Ascending = Value.Rows();
+  ClickHeader(Value.Grid, 1);
+  EXPECT_EQ(Value.Rows(), decltype(Ascending)(Ascending.rbegin(), Ascending.rend()));
+
+  TClickedGrid Serials("Serial", rows({"100", "45", "1000", "n/a", "3", "250", "100"}));
+  ClickHeader(Serials.Grid, 1);
+  ClickHeader(Serials.Grid, 1);
+  EXPECT_EQ(Serials.Sorted(), (std::vector<std::string>{"1000", "250", "100", "100", "45", "3", "n/a"}));
+
+  // The next column runs the other way: the phone numbers themselves decide.
+  TClickedGrid Phones("Phone", rows({"555-9876", "555-1234", "555-0099"}));
+  EXPECT_EQ(Phones.Sort.ColumnKind(1), THeaderSort::ckText);
+  ClickHeader(Phones.Grid, 1);
+  EXPECT_EQ(Phones.Sorted(), (std::vector<std::string>{"555-0099", "555-1234", "555-9876"}));
+
+  TClickedGrid Remarks("Remark", rows({"$5", "abc", "$40"}));
+  ClickHeader(Remarks.Grid, 1);
+  EXPECT_EQ(Remarks.Sorted(), (std::vector<std::string>{"$40", "$5", "abc"}));  // by bytes
+}
+
+// Random columns of amounts, numbers, dates and texts, under a money header and under another,
+// clicked from several starting orders: every start gives the same rows in the same order, the
+// second click gives exactly the reverse, and the cells of the column's kind stand together,
+// ordered by value, apart from the others, which are ordered by their bytes.
+TEST(HeaderSortOrders, RandomMixedColumnsOrderTheSameFromAnyStart) {
+  const std::vector<std::string> Pool = {"12.50", "110", "$40.00", "-3", "1,234.50", "", "0", "1.234,50", "n/a",
+                                         "555-1234", "abc", "Abc", "31/01/2024", "02/03/2024", "2\xC2\xBD", "$5",
+                                         "\xE2\x88\x92" "7", "99,95", "7"};
+  std::mt19937 Random(572);
+  for (int Round = 0; Round < 60; ++Round) {
+    const std::string Header = Round % 2 ? "Current Value" : "Remark";
+    // Some rounds draw most cells from the numbers, some from the dates.
+    const std::size_t Bias = Round % 3 == 0 ? 5 : Round % 3 == 1 ? 12 : Pool.size();
+    std::vector<std::vector<std::string>> Rows;
+    for (int r = 0; r < 24; ++r) {
+      const std::size_t Pick = Random() % 3 ? Random() % Bias : Random() % Pool.size();
+      const std::size_t Index = Bias == 12 && Random() % 3 ? 12 + Random() % 2 : Pick;
+      Rows.push_back({std::string(1, "xy"[Random() % 2]), Pool[Index], std::string(1, "ab"[Random() % 2])});
+    }
+    std::vector<std::vector<std::string>> Ascending;
+    THeaderSort::TColumnKind Kind = THeaderSort::ckText;
+    for (int Start = 0; Start < 4; ++Start) {
+      std::shuffle(Rows.begin(), Rows.end(), Random);
+      TClickedGrid G(Header, Rows);
+      Kind = G.Sort.ColumnKind(1);
+      ClickHeader(G.Grid, 1);
+      if (Start == 0) Ascending = G.Rows();
+      ASSERT_EQ(G.Rows(), Ascending) << "round " << Round << " start " << Start;
+      ClickHeader(G.Grid, 1);
+      ASSERT_EQ(G.Rows(), decltype(Ascending)(Ascending.rbegin(), Ascending.rend())) << "round " << Round;
+    }
+    // What the column's kind reads of a cell.
+    const auto Read = [Kind](const std::string& Text, double& Value) {
+      if (Kind == THeaderSort::ckDate) return (Value = ReadGridDate(Text, true)) != 0;
+      return ReadColumnNumber(Text, "", "", Value);
+    };
+    for (std::size_t r = 0; r + 1 < Ascending.size(); ++r) {
+      const std::string &A = Ascending[r][1], &B = Ascending[r + 1][1];
+      double X = 0, Y = 0;
+      if (Kind == THeaderSort::ckText) {
+        ASSERT_LE(A, B) << "round " << Round;
+        continue;
+      }
+      const bool ReadA = Read(A, X), ReadB = Read(B, Y);
+      ASSERT_FALSE(ReadA && !ReadB) << "round " << Round << ": " << A << " before " << B;
+      if (ReadA && ReadB) {
+        ASSERT_LE(X, Y) << A << " / " << B;
+      }
+      if (!ReadA && !ReadB) {
+        ASSERT_LE(A, B) << "round " << Round;
+      }
+    }
+  }
 }
 
 // ---- The windows ----------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Header clicks that sort, in the installed client on a real X server, over the report database
 # with amounts and purchase days: in the search results (a day column), the quick order report
-# (a number column), the value report (an amount column, its total left last), the grid data
+# (a number column), the value report (an amount column with one price written with a decimal
+# comma, which reads as no amount and sorts apart from the others; its total left last), the grid data
 # summary (a text column) and the quick report (a day column), a header is clicked twice with
 # the mouse and the order read back both ways through the window's Print and the quick report's
 # CSV export.  Then the print menus of the quick order, value report and search results windows,
@@ -37,11 +38,12 @@ print(cells[int(sys.argv[2])])
 PY
 }
 # ordered CSV COLUMN KIND DIRECTION [KEEP_LAST]: the CSV's rows are in that order by the column
-# (text, number, date as mm/dd/yyyy, amount) and not in it by the column's text when the kind is
-# not text; with KEEP_LAST its last row is "Total".
+# (text, number, date as mm/dd/yyyy, amount; ascending, the cells that do not read as the kind
+# first, by their bytes) and not in it by the column's text when the kind is not text; with
+# KEEP_LAST its last row is "Total".
 ordered() {
   /usr/bin/python3 - "$@" <<'PY' || fail "$1 is not in the $4 order of its column '$2' as $3"
-import csv, sys
+import csv, re, sys
 from datetime import datetime
 name, column, kind, direction = sys.argv[1:5]
 rows = list(csv.reader(open(name, newline="")))
@@ -52,11 +54,18 @@ if len(sys.argv) > 5:
     body = body[:-1]
 cells = [r[head.index(column)] for r in body]
 assert len(cells) >= 5, cells
-def key(t):
+def value(t):
     if kind == "number": return float(t) if t.strip() else 0.0
     if kind == "date": return datetime.strptime(t, "%m/%d/%Y") if t else datetime.min
-    if kind == "amount": return float(t.replace("$", "").replace(",", "")) if t else 0.0
-    return t.encode()
+    if not t.strip(): return 0.0
+    if not re.fullmatch(r"-?\$?(\d{1,3}(,\d{3})*|\d+)(\.\d+)?", t.strip()): raise ValueError(t)
+    return float(t.replace("$", "").replace(",", ""))
+def key(t):
+    if kind == "text": return (0, t.encode())
+    try:
+        return (1, value(t))
+    except ValueError:
+        return (0, t.encode())
 want = sorted(cells, key=key, reverse=direction == "descending")
 assert [key(c) for c in cells] == [key(c) for c in want], cells
 if kind != "text":
@@ -157,10 +166,12 @@ raised "$r" $((rx + 300)) $((ry + 14))
 xdotool click 1  # the results' Close
 gone '^Search Results$'
 
-# from_menu TITLE NAME N M: the "Report and View" menu's entry N, its sub-entry M, opens the
+# from_menu TITLE NAME N M [BOX]: the "Report and View" menu's entry N, its sub-entry M, opens the
 # window TITLE (w), waited for until its grid shows rows (NAME.png); qx qy qw qh its geometry.
+# With BOX, a message box comes with the window and is answered OK first.
 from_menu() {
   opens "^$1\$" menu r "$3" "$4"
+  [ -z "${5:-}" ] || box_answer "$5" OK
   w=$(window "$1") || fail "no window $1"
   geometry "$w"
   qx=$X qy=$Y qw=$WIDTH qh=$HEIGHT
@@ -178,8 +189,11 @@ xdotool mousemove $((qx + (qw - 400) / 2 + 350)) $((qy + qh - 96 + 40)) click 1 
 gone '^Quick Quantity Report$'
 
 # ---- The value report: "Price Paid", the total left last ----
-from_menu "Quick Financial Report" value_report 2 1
+# The price written with a decimal comma is named as left out of the total.
+from_menu "Quick Financial Report" value_report 2 1 value_report_unread
 keep_last=1 sorted_twice value_report $((qx + 1)) $((qy + 1)) $((qw - 2)) 2 "Price Paid" amount print_button
+sed -n 2p "$out/value_report_ascending.csv" | grep -q '"\?1\.234,50"\?' ||
+  fail "the price 1.234,50 does not lead the ascending value report: $(sed -n 2p "$out/value_report_ascending.csv")"
 print_settings value_report_print_settings $((qx + 100)) $((qy + 100))
 xdotool mousemove $((qx + (qw - 400) / 2 + 350)) $((qy + qh - 96 + 40)) click 1
 gone '^Quick Financial Report$'

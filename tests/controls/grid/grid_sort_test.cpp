@@ -38,9 +38,10 @@ TEST(GridSortStyles, NumbersWithEmptyAndUnreadableCells) {
   TQnStringGrid h(nullptr);
   Fill(h, {"10", "abc", "9"});
   h.OnGetFormat = [](TObject*, int, TSortStyle& s, std::string&, std::string&) { s = sortNumber; };
-  EXPECT_EQ(h.CompareCells(1, 2, 1), 0);  // unreadable equals everything
-  SortBy(h, 1, sortNumber);  // contradictory comparisons still end
-  EXPECT_EQ(h.RowCount(), 4);
+  EXPECT_EQ(h.CompareCells(1, 2, 1), -1);  // what does not read comes before every number
+  EXPECT_EQ(h.CompareCells(1, 1, 2), 1);
+  SortBy(h, 1, sortNumber);
+  EXPECT_EQ(Col(h, 1), (std::vector<std::string>{"abc", "9", "10"}));
 }
 
 TEST(GridSortStyles, PrefixSuffixAndGroupedNumbers) {
@@ -54,12 +55,12 @@ TEST(GridSortStyles, PrefixSuffixAndGroupedNumbers) {
   g.SortByColumn();
   EXPECT_EQ(Col(g, 1), (std::vector<std::string>{"5 kg", "40 kg", "1,200 kg"}));
   // A comma that groups no three digits is no separator: "99,95" is not 9995, it reads as
-  // nothing and compares equal to everything, as any unreadable number does.
+  // nothing and sorts before the numbers, as any unreadable number does.
   TQnStringGrid c(nullptr);
   Fill(c, {"99,95", "1,234.50", "100"});
   c.OnGetFormat = [](TObject*, int, TSortStyle& s, std::string&, std::string&) { s = sortNumberGrouped; };
-  EXPECT_EQ(c.CompareCells(1, 1, 3), 0);
-  EXPECT_EQ(c.CompareCells(1, 1, 2), 0);
+  EXPECT_EQ(c.CompareCells(1, 1, 3), -1);
+  EXPECT_EQ(c.CompareCells(1, 1, 2), -1);
   EXPECT_EQ(c.CompareCells(1, 2, 3), 1);  // 1234.5 > 100
   // Nor does the automatic style take it for a number: it sorts as the text it is.
   TQnStringGrid a(nullptr);
@@ -79,8 +80,8 @@ TEST(GridSortStyles, NumbersAreReadAsAmounts) {
     TQnStringGrid h(nullptr);
     Fill(h, {"5-", "2", "1"});
     h.OnGetFormat = [style](TObject*, int, TSortStyle& s, std::string&, std::string&) { s = style; };
-    EXPECT_EQ(h.CompareCells(1, 1, 2), 0);  // nothing read: equal
-    EXPECT_EQ(h.CompareCells(1, 1, 3), 0);
+    EXPECT_EQ(h.CompareCells(1, 1, 2), -1);  // nothing read: before the numbers
+    EXPECT_EQ(h.CompareCells(1, 3, 1), 1);
   }
   TQnStringGrid a(nullptr);
   Fill(a, {"$10", "$9"});
@@ -338,6 +339,91 @@ TEST(GridSortFrame, WholeGridSortAgreesWithTheCellComparison) {
   SortBy(dates, 1, sortDateDMY);
   EXPECT_EQ(Col(dates, 1), (std::vector<std::string>{"not a date", "01/12/1999", "01/12/1999", "31/01/2001",
                                                       "03/02/2001", "02/03/2001"}));
+}
+
+}  // namespace
+
+#include <algorithm>
+#include <random>
+
+#include "controls/grid/grid_utils.h"
+
+namespace {
+
+// Columns that mix numbers, amounts, blanks, dates and texts (some of them look like numbers:
+// "99,95", "555-1234", "5-"), sorted by a full sort under every style from several starting
+// orders: each start ends in the same order, the descending sort is exactly its reverse, and the
+// order is one: cells that read as the style's kind are ordered by their value, the others come
+// first, together, by their bytes.
+TEST(GridSortFrame, MixedColumnsSortToOneOrderFromAnyStart) {
+  TFormatSettingsScope scope(DefaultFormatSettings());
+  const std::vector<std::string> pool = {
+      "12", "-3.5", "1,234.50", "$7", "007", "7", "0", "-0", "", " ", "abc", "Abc", "99,95", "555-1234", "n/a", "5-",
+      "1.234,50", "3/4/01", "31/12/99", "1-2-26", "12/31/2000", "2\xC2\xBD", "\xE2\x88\x92" "4", "$40", "$5"};
+  using TRows = std::vector<std::vector<std::string>>;
+  const auto rowsOf = [](TQnStringGrid& g) {
+    TRows rows;
+    for (int r = 1; r < g.RowCount(); ++r) rows.push_back({g.Cells(0, r), g.Cells(1, r), g.Cells(2, r)});
+    return rows;
+  };
+  const auto load = [](TQnStringGrid& g, const TRows& rows) {
+    g.SetColCount(3);
+    g.SetRowCount(static_cast<int>(rows.size()) + 1);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (int c = 0; c < 3; ++c) g.SetCells(c, static_cast<int>(r) + 1, rows[r][static_cast<std::size_t>(c)]);
+  };
+  // What a style reads of a cell: the rank of its group and, in the group, its value.
+  const auto readOf = [](TSortStyle style, const std::string& text, double& value) {
+    if (style == sortNumber || style == sortNumberGrouped) return ReadColumnNumber(text, "", "", value);
+    if (style == sortDateDMY || style == sortDateMDY) return (value = ReadGridDate(text, style == sortDateDMY)) != 0;
+    return false;
+  };
+  std::mt19937 random(57);
+  for (TSortStyle style : {sortNumber, sortNumberGrouped, sortDateDMY, sortDateMDY, sortAuto, sortText}) {
+    for (int round = 0; round < 25; ++round) {
+      TRows rows;
+      for (int r = 0; r < 30; ++r)
+        rows.push_back({std::string(1, "xy"[random() % 2]), pool[random() % pool.size()], std::string(1, "ab "[random() % 3])});
+      TRows ascending;
+      for (int start = 0; start < 4; ++start) {
+        std::shuffle(rows.begin(), rows.end(), random);
+        TQnStringGrid g(nullptr);
+        g.SortFull = true;
+        load(g, rows);
+        SortBy(g, 1, style);
+        if (start == 0) ascending = rowsOf(g);
+        ASSERT_EQ(rowsOf(g), ascending) << "style " << int(style) << " start " << start;
+      }
+      std::shuffle(rows.begin(), rows.end(), random);
+      TQnStringGrid g(nullptr);
+      g.SortFull = true;
+      load(g, rows);
+      SortBy(g, 1, style, sdDescending);
+      ASSERT_EQ(rowsOf(g), TRows(ascending.rbegin(), ascending.rend())) << "style " << int(style);
+      for (std::size_t r = 0; r + 1 < ascending.size(); ++r) {
+        const std::string &a = ascending[r][1], &b = ascending[r + 1][1];
+        double x = 0, y = 0;
+        const bool readA = readOf(style, a, x), readB = readOf(style, b, y);
+        if (style == sortText) {
+          ASSERT_LE(a, b);
+        } else if (style == sortAuto) {
+          const auto rank = [](const std::string& t) {
+            const TSortStyle s = AutoSortStyle(t);
+            return s == sortNumber ? 0 : s == sortDateTime ? 1 : 2;
+          };
+          ASSERT_LE(rank(a), rank(b)) << a << " / " << b;
+        } else {
+          ASSERT_FALSE(readA && !readB) << "style " << int(style) << ": " << a << " before " << b;
+          if (readA && readB) {
+            ASSERT_LE(x, y) << a << " / " << b;
+          }
+          if (!readA && !readB) {
+            ASSERT_LE(a, b);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <random>
+
 #include "controls/grid/grid_utils.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/format_settings.h"
@@ -43,7 +47,7 @@ TEST(GridFilterMatch, OperandsCompareAsNumbersDatesOrBytes) {
 
 TEST(GridTextKinds, NumbersCellReferencesAndLinks) {
   EXPECT_EQ(IsNumericText("1,234.5"), 1);
-  EXPECT_EQ(IsNumericText("12-3"), 0);
+  EXPECT_EQ(IsNumericText("12-3"), 2);  // the reader's rule: a "-" after a figure makes a text
   EXPECT_EQ(IsNumericText(""), 0);
   EXPECT_EQ(IsNumericText("1.2.3"), 2);
   EXPECT_EQ(IsNumericText("--1"), 2);
@@ -81,7 +85,7 @@ TEST(GridTextKinds, ThousandsSeparatorsOnlyBetweenGroupsOfThree) {
     EXPECT_EQ(IsNumericText(other), 2) << other;
   }
   EXPECT_TRUE(ThousandsGroupsValid("12.5"));
-  EXPECT_EQ(IsNumericText(" 12.5"), 2);  // blanks make a text
+  EXPECT_EQ(IsNumericText(" 12.5"), 1);  // blanks around a figure, as the reader allows them
   EXPECT_EQ(IsNumericText("1 234.50"), 2);
   // What is read of them: well-grouped separators go; a separator out of place reads as nothing.
   double value = 0;
@@ -112,6 +116,9 @@ TEST(GridTextKinds, OneReadingOfNumbers) {
       {"  7  ", 7, "", "", 0, false},              {".5", 0.5, "", "", 1, false},
       {"3.", 3, "", "", 0, false},                 {"0", 0, "", "", 0, false},
       {"12,345,678.9", 12345678.9, "", "", 1, true}, {"007", 7, "", "", 0, false},
+      // the minus sign U+2212 is a minus; currency signs of Unicode are currency words
+      {"\xE2\x88\x92" "5", -5, "", "", 0, false},  {"\xE2\x88\x92$1,234.50", -1234.5, "$", "", 2, true},
+      {"\xC2\xA5" "500", 500, "\xC2\xA5", "", 0, false}, {"12.5 \xE2\x82\xB9", 12.5, "", " \xE2\x82\xB9", 1, false},
   };
   for (const auto& r : Read) {
     TNumberText number;
@@ -135,12 +142,28 @@ TEST(GridTextKinds, OneReadingOfNumbers) {
       // no figure, two figures, signs twice, exponents
       "", "  ", "-", "$", ".", "1 2", "--5", "-$-5", "1e5", "1E-3",
       // words and marks that are no currency: lower case, long, two of them, punctuation
-      "5 kg", "Rec 1", "Box 5", "EURO 5", "$5 USD", "(5)", "5%", "#5", "5/12", "10:30", "12-3"};
+      "5 kg", "Rec 1", "Box 5", "EURO 5", "$5 USD", "(5)", "5%", "#5", "5/12", "10:30", "12-3",
+      // characters beyond ASCII that are no currency sign: "½", a minus sign after the figure or
+      // twice, an en dash, a no-break space, a letter, bytes that start no character
+      "2\xC2\xBD", "\xC2\xBD", "5\xE2\x88\x92", "\xE2\x88\x92\xE2\x88\x92" "5", "\xE2\x80\x93" "5",
+      "5\xC2\xA0" "EUR", "5 \xC3\xA9", "\x80" "5", "5\xE2\x82"};
   for (const char* text : Refused) {
     double value = 42;
     EXPECT_FALSE(ReadNumberText(text, value)) << text;
     EXPECT_EQ(value, 42) << text;
   }
+  // IsNumericText is the same rule: a plain number is what the reader reads without a currency
+  // word; everything it refuses, and every amount, is text.
+  for (const auto& r : Read) {
+    const int kind = IsNumericText(r.Text);
+    EXPECT_EQ(kind == 2, !std::string(r.Before).empty() || !std::string(r.After).empty()) << r.Text;
+  }
+  for (const char* text : Refused) {
+    if (std::string(text).find_first_not_of(' ') == std::string::npos) continue;
+    EXPECT_EQ(IsNumericText(text), 2) << text;
+  }
+  EXPECT_EQ(IsNumericText("555-1234"), 2);
+  EXPECT_EQ(IsNumericText("\xE2\x88\x92" "12"), 0);
   // The desktop's locale changes nothing of it.
   TDecimalCommaLocale comma;
   ASSERT_TRUE(comma.Active());
@@ -233,6 +256,48 @@ TEST(GridTransparentBitmap, BottomLeftColourLetsTheBackgroundThrough) {
   EXPECT_EQ(target.PixelAt(2, 1), static_cast<COLORREF>(clBlue));
   EXPECT_EQ(target.PixelAt(2, 2), static_cast<COLORREF>(clBlue));
   EXPECT_FALSE(glyph.Transparent());
+}
+
+}  // namespace
+
+// Heap allocations of this thread, counted by the program's operator new below.
+namespace {
+thread_local long gAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++gAllocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A search reads every cell of a range with the reader: it takes no memory for a number, an
+// amount or a text it refuses, however long; and the value is the double nearest the figure, as
+// the standard conversion reads it, for short figures and long ones.
+TEST(GridTextKinds, ReadingANumberIsExactAndTakesNoMemory) {
+  TFormatSettingsScope scope(DefaultFormatSettings());
+  std::mt19937_64 random(56);
+  for (int i = 0; i < 5000; ++i) {
+    std::string figure = std::to_string(random() % 1000000000000000000ull);
+    figure.resize(1 + random() % figure.size());
+    if (random() % 2) figure.insert(random() % (figure.size() + 1), ".");
+    double value = 0;
+    ASSERT_TRUE(ReadNumberText(figure, value)) << figure;
+    ASSERT_EQ(value, std::strtod(figure.c_str(), nullptr)) << figure;
+  }
+  const std::string texts[] = {"1234.50", "1,234,567,890.1234567", "USD 1,234,567,890.50", "  -42   ",
+                               "Category 3:Long text of a description", "12,34,56,78,90,12,34", "\xE2\x88\x92" "5"};
+  for (const std::string& text : texts) {
+    double value = 0;
+    const long before = gAllocations;
+    const bool read = ReadNumberText(text, value);
+    const int kind = IsNumericText(text);
+    EXPECT_EQ(gAllocations, before) << text << (read ? " read" : " refused") << ", kind " << kind;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //                                         fields; TODAY (mm/dd/yyyy) is the reminder date of every
 //                                         third record, a later date or none that of the others
 //   make_report_database FILE TODAY amounts   the same records, their price paid written as an
-//                                         amount ("$1,234.25") and a purchase day ("Bought",
+//                                         amount ("$1,234.25"; the fifth's "1.234,50", which
+//                                         reads as none) and a purchase day ("Bought",
 //                                         other field 3, mm/dd/yyyy) each, for the header sorts
 //   make_report_database --dump FILE      prints one line per record: code, name, quantity,
 //                                         desired quantity, barcode, price paid, current value,
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
       const int Price = 5 + (i * 397) % 2400;
       const std::string Whole = Price >= 1000 ? std::to_string(Price / 1000) + "," + std::to_string(1000 + Price % 1000).substr(1)
                                               : std::to_string(Price);
-      R.Details[8] = "$" + Whole + ".25";
+      // One price as an older program wrote it, with a decimal comma: no amount this program reads.
+      R.Details[8] = i == 4 ? "1.234,50" : "$" + Whole + ".25";
       char Day[16];
       std::snprintf(Day, sizeof Day, "%02d/%02d/%04d", 1 + (i * 5) % 12, 1 + (i * 11) % 28, 2019 + (i * 7) % 6);
       R.Others[2] = Day;
