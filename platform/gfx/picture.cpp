@@ -27,7 +27,7 @@ void CheckPictureSize(long long width, long long height) {
 }
 
 std::vector<BYTE> ReadPictureFile(const std::string& fileName) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenFileHandle(fileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw EFOpenError::ForFile(fileName);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

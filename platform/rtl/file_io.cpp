@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -80,24 +81,35 @@ void NarrowForWriting(int Fd, int Flags, const struct stat& Info) {
 }  // namespace
 
 int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode) {
-  const int fd = ::open(Name.c_str(), Flags, static_cast<mode_t>(CreationMode(Mode)));
-  if (fd < 0 || FileAccess() != TFileAccess::Private || (Flags & O_ACCMODE) == O_RDONLY) return fd;
-  struct stat st {};
-  if (fstat(fd, &st) == 0) NarrowForWriting(fd, Flags, st);
-  return fd;
+  if (FileAccess() == TFileAccess::Private) return OpenOwnRegularFile(Name, Flags, Mode);
+  return ::open(Name.c_str(), Flags, static_cast<mode_t>(CreationMode(Mode)));
+}
+
+bool IsOwnSingleFile(const struct stat& Info) {
+  return S_ISREG(Info.st_mode) && Info.st_uid == geteuid() && Info.st_nlink == 1;
 }
 
 int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct stat* Info) {
-  // Not blocking: a pipe planted under the name would hold an open forever.  (A regular file, the
-  // only kind handed back, reads and writes the same either way.)
-  const int fd = ::open(Name.c_str(), (Flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+  // Not blocking: a pipe planted under the name would hold the open forever.  Not as a
+  // controlling terminal either: the resident has none, and a terminal under the name would
+  // become its own.
+  const int fd = ::open(Name.c_str(), (Flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                         static_cast<mode_t>(CreationMode(Mode)));
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+  // One name only: what is written through a second name changes a file that someone else
+  // keeps elsewhere.
+  if (fstat(fd, &st) != 0 || !IsOwnSingleFile(st)) {
     close(fd);
     errno = EPERM;
     return -1;
+  }
+  if (!(Flags & O_NONBLOCK)) {
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+      CloseKeepErrno(fd);
+      return -1;
+    }
   }
   if ((Flags & O_TRUNC) && st.st_size > 0) {
     if (ftruncate(fd, 0) != 0) {
@@ -109,6 +121,17 @@ int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct
   NarrowForWriting(fd, Flags, st);
   if (Info) *Info = st;
   return fd;
+}
+
+std::string OwnFileRefusal(const std::string& Name, int Errno) {
+  struct stat st {};
+  if ((Errno == EPERM || Errno == ELOOP || Errno == ENXIO) && lstat(Name.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return "it is a link";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if (st.st_nlink != 1) return "it has another name as well (a hard link)";
+  }
+  return std::strerror(Errno);
 }
 
 void FailFileStepAt(TFileStep Step, int N) {
@@ -208,8 +231,12 @@ bool ReadOpenFile(int Fd, std::string& Data) {
 }
 
 std::string ReadFileBytes(const std::string& FileName) {
-  int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError::ForFile(FileName);
+  int fd = OpenFileHandle(FileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (FileAccess() == TFileAccess::Private)
+      throw EFOpenError(EFOpenError::ForFile(FileName).Message() + ": " + OwnFileRefusal(FileName, errno));
+    throw EFOpenError::ForFile(FileName);
+  }
   std::string data;
   const bool read = ReadOpenFile(fd, data);
   close(fd);

@@ -14,26 +14,37 @@ struct stat;
 // Shared (the start): a new file gets 0666 and a new folder 0777 less the umask, and a replaced
 // file keeps its mode.  Private: what the process makes is its user's alone, whatever the umask:
 // new files 0600 (a temporary of an atomic replace from its start), new folders 0700, and a file
-// replaced or opened for writing loses what its group and others could do with it.  The server
-// program makes its files Private (its databases, journals, attachments and log); the client
-// keeps the system's way for what its user exports.
+// replaced or opened for writing loses what its group and others could do with it; and every file
+// it opens by name (OpenFileHandle, ReadFileBytes, the mapped and the picture files) is opened as
+// OpenOwnRegularFile does.  The server program makes its files Private (its databases, journals,
+// attachments, pictures, definitions and log); the client keeps the system's way for what its
+// user exports and imports.
 enum class TFileAccess { Shared, Private };
 void SetFileAccess(TFileAccess Access);
 TFileAccess FileAccess();
 // The mode for open(2) or mkdir(2) of a new file or folder asked for with Mode: Mode when
 // Shared, Mode without the group's and others' bits when Private.
 unsigned CreationMode(unsigned Mode);
-// open(2) under the process's file access: a file it makes (O_CREAT) gets CreationMode(Mode),
-// and when Private a file opened for writing is narrowed to its owner should its group or
-// others have any access.  -1 on failure (errno set).
+// open(2) under the process's file access: a file it makes (O_CREAT) gets CreationMode(Mode);
+// when Private the file is opened as OpenOwnRegularFile does (and so narrowed to its owner when
+// opened for writing).  -1 on failure (errno set).
 int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode = 0666);
-// OpenFileHandle for a file that must be this user's own: a link at Name is never followed
-// (errno ELOOP), and anything but a regular file of this process's user is not used (errno
-// EPERM); O_TRUNC cuts the file only once it was found so.  -1 on failure.  *Info: its status as
-// opened.
+// OpenFileHandle for a file that must be this user's own: the open never waits (a pipe or a
+// device under the name cannot hold it), a link at Name is never followed (errno ELOOP), and
+// anything but a regular file of this process's user with no other name is not used (errno
+// EPERM; a pipe opened for writing that nobody reads: ENXIO).  The descriptor then blocks as
+// usual unless Flags ask for O_NONBLOCK; O_TRUNC cuts the file only once it was found so.  -1 on
+// failure.  *Info: its status as opened.
 int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode = 0666, struct stat* Info = nullptr);
+// What OpenOwnRegularFile takes: a regular file of this process's user with one name.
+bool IsOwnSingleFile(const struct stat& Info);
+// Why OpenOwnRegularFile refused Name with Errno: "it is a link", "it is not a regular file", "it
+// belongs to another user", "it has another name as well (a hard link)", or the system's reason.
+// For messages only: the name may stand for another file by now.
+std::string OwnFileRefusal(const std::string& Name, int Errno);
 
-// The whole file; raises EFOpenError "Cannot open file <name>" when it cannot be read.
+// The whole file; raises EFOpenError "Cannot open file <name>" when it cannot be read (in a
+// Private process followed by ": " and OwnFileRefusal's reason, when it was refused).
 std::string ReadFileBytes(const std::string& FileName);
 // The rest of an open file, from its position to its end; false when a read fails.
 bool ReadOpenFile(int Fd, std::string& Data);

@@ -50,21 +50,16 @@ void Open(TextFile& F, const char* mode, bool output) {
     std::fclose(F.Handle);
     F.Handle = nullptr;
   }
-  if (output) {
-    // Made as the process's file access says.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-    const int fd = OpenFileHandle(F.Name, flags);
-    if (fd < 0) InOutError(CodeOfErrno(errno));
-    F.Handle = ::fdopen(fd, mode);
-    if (!F.Handle) {
-      const int err = errno;
-      ::close(fd);
-      InOutError(CodeOfErrno(err));
-    }
-  } else {
-    F.Handle = std::fopen(F.Name.c_str(), mode);
+  // Made and opened as the process's file access says.
+  const int flags = output ? O_WRONLY | O_CREAT | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC) : O_RDONLY | O_CLOEXEC;
+  const int fd = OpenFileHandle(F.Name, flags);
+  if (fd < 0) InOutError(CodeOfErrno(errno));
+  F.Handle = ::fdopen(fd, mode);
+  if (!F.Handle) {
+    const int err = errno;
+    ::close(fd);
+    InOutError(CodeOfErrno(err));
   }
-  if (!F.Handle) InOutError(CodeOfErrno(errno));
   F.Output = output;
 }
 

@@ -434,7 +434,7 @@ bool TFolderWatch::Wait(int TimeoutMs, std::vector<std::string>* Names) {
 // ---- Mapped files --------------------------------------------------------------------------------
 
 TMappedFile::TMappedFile(const std::string& FileName) {
-  const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  const int Fd = OpenFileHandle(FileName, O_RDONLY | O_CLOEXEC);
   if (Fd < 0) return;
   struct stat Info {};
   if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_size > 0) {

@@ -54,11 +54,6 @@ std::vector<TQueueRecord> DecodeQueueRecords(const std::string& Bytes) {
 
 // ---- Names --------------------------------------------------------------------------------------
 
-// A regular file of this user with no other name: what a hand-over file must be to be used.
-static bool OwnSingleFile(const struct stat& Info) {
-  return S_ISREG(Info.st_mode) && Info.st_uid == ::geteuid() && Info.st_nlink == 1;
-}
-
 static std::string ModeText(unsigned Mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", Mode & 07777);
@@ -189,7 +184,7 @@ bool TQueueLock::Open(const std::string& Path, bool Exclusive, bool Create, unsi
   // The file may have been deleted between our open and our lock; one that is not this user's
   // own regular file is not written to.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !OwnSingleFile(info)) {
+  if (::fstat(fd, &info) != 0 || !IsOwnSingleFile(info)) {
     ::close(fd);
     return false;
   }
@@ -683,7 +678,7 @@ TIdClaim CreateFromSpare(const THandoverFolder& Folder, const std::string& Reque
     const std::string spare = Folder.SpareFileName(slot);
     struct stat slotted {};
     if (::lstat(spare.c_str(), &slotted) != 0) continue;
-    if (!OwnSingleFile(slotted)) {
+    if (!IsOwnSingleFile(slotted)) {
       ::unlink(spare.c_str());
       continue;
     }
@@ -787,16 +782,7 @@ TRequestFileResult WriteRequestFile(const THandoverFolder& Folder,
 }
 
 int OpenOwnFile(const std::string& Path, int Flags, struct stat* Info) {
-  struct stat info {};
-  const int fd = OpenOwnRegularFile(Path, Flags, 0600, &info);
-  if (fd < 0) return -1;
-  if (!OwnSingleFile(info)) {
-    ::close(fd);
-    errno = EPERM;
-    return -1;
-  }
-  if (Info) *Info = info;
-  return fd;
+  return OpenOwnRegularFile(Path, Flags, 0600, Info);
 }
 
 void ReleaseReply(const std::string& ReplyFile, int Fd) {

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/rtl/exceptions.h"
@@ -50,16 +48,18 @@ bool ReadExternalValue(const std::string& Reference, std::string& Value) {
   char* end = nullptr;
   const long long length = std::strtoll(text.c_str() + blank + 1, &end, 10);
   if (*end != '\0' || length < 0) return false;
-  std::ifstream in(TrimBlanks(text.substr(0, blank)), std::ios::binary);
-  if (!in) return false;
+  const int fd = OpenFileHandle(TrimBlanks(text.substr(0, blank)), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   Value.clear();
   char piece[2048];
   while (static_cast<long long>(Value.size()) < length) {
-    in.read(piece, std::min<long long>(sizeof piece, length - static_cast<long long>(Value.size())));
-    if (in.gcount() <= 0) return false;
-    Value.append(piece, static_cast<std::size_t>(in.gcount()));
+    const long got = ReadRetry(fd, piece, static_cast<std::size_t>(
+                                              std::min<long long>(sizeof piece, length - static_cast<long long>(Value.size()))));
+    if (got <= 0) break;
+    Value.append(piece, static_cast<std::size_t>(got));
   }
-  return true;
+  ::close(fd);
+  return static_cast<long long>(Value.size()) == length;
 }
 
 }  // namespace
@@ -67,11 +67,14 @@ bool ReadExternalValue(const std::string& Reference, std::string& Value) {
 // ---- Profile reader -----------------------------------------------------------------------------
 
 TCGIIniFile::TCGIIniFile(const std::string& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  Parse(text.str());
+  const int fd = OpenFileHandle(FileName, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+  std::string text;
+  const bool read = ReadOpenFile(fd, text);
+  const int error = errno;
+  ::close(fd);
+  if (!read) throw EFOpenError("Cannot open file \"" + FileName + "\". " + std::strerror(error));
+  Parse(text);
 }
 
 std::unique_ptr<TCGIIniFile> TCGIIniFile::FromText(const std::string& Text) {
@@ -277,11 +280,11 @@ void TCGIWinEngine::RunProfile(const std::string& ProfileFile) {
 
 void TCGIWinEngine::RunRequest() {
   const std::string output = tWin.Profile->ReadString("System", "Output File");
-  tWin.Output = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  tWin.Output = OpenFileHandle(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (tWin.Output < 0) throw EFCreateError("Cannot create file \"" + output + "\". " + std::strerror(errno));
   std::string content;
   GetVariable("Content File", content);
-  if (!content.empty()) tWin.Content = ::open(content.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!content.empty()) tWin.Content = OpenFileHandle(content, O_RDONLY | O_CLOEXEC);
   if (!content.empty() && ContainsNoCase(GetContentType(), "MULTIPART/FORM-DATA;")) {
     if (tWin.Content < 0) throw EFOpenError("Cannot open file \"" + content + "\". " + std::strerror(errno));
     tWin.Multipart = true;

@@ -1,12 +1,12 @@
 #include "server/engine/smtp_send_mail.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/rtl/base64.h"
+#include "platform/rtl/file_io.h"
 #include "platform/rtl/path_text.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/sysutils.h"
@@ -64,13 +64,11 @@ bool ReadAttachment(const std::string& Entry, TMailAttachment& Result) {
   Result.Name.erase(std::remove_if(Result.Name.begin(), Result.Name.end(),
                                    [](char c) { return c == '"' || c == '\r' || c == '\n'; }),
                     Result.Name.end());
-  std::ifstream in(Result.Path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return false;
-  Result.Data = bytes.str();
-  return true;
+  const int fd = OpenFileHandle(Result.Path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool read = ReadOpenFile(fd, Result.Data);
+  ::close(fd);
+  return read;
 }
 
 }  // namespace

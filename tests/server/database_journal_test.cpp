@@ -113,21 +113,26 @@ TEST_F(JournalTest, SavesGoToTheJournalAndALoadReplaysThem) {
   EXPECT_EQ(Names().size(), 6u);
 }
 
-// A link put in place of the journal or of its ".new" (to a file of the test's own here) is never
-// opened: nothing is written through it, and the saves are kept all the same.
+// A link or a second name of another file put in place of the journal or of its ".new" (a file of
+// the test's own here) is never opened: nothing is written through it, and the saves are kept
+// all the same.
 TEST_F(JournalTest, LinksPlantedAsTheJournalAreNeverWrittenThrough) {
   const fs::path Target = Folder / "precious";
   WriteWholeFile(Target, "the test's own bytes");
-  fs::create_symlink(Target, Journal());
-  {
-    TDatabase D;
-    TDatabaseFile F(File().string());
-    F.Load(D);
-    D.Record(1).Name = "Saved past the link";
-    F.Save(D);
+  for (const bool Hard : {false, true}) {
+    SCOPED_TRACE(Hard ? "a second name" : "a link");
+    fs::remove(Journal());
+    Hard ? fs::create_hard_link(Target, Journal()) : fs::create_symlink(Target, Journal());
+    {
+      TDatabase D;
+      TDatabaseFile F(File().string());
+      F.Load(D);
+      D.Record(1).Name = Hard ? "Saved past the second name" : "Saved past the link";
+      F.Save(D);
+    }
+    EXPECT_EQ(ReadWholeFile(Target), "the test's own bytes");
+    EXPECT_EQ(Names()[1], Hard ? "Saved past the second name" : "Saved past the link");
   }
-  EXPECT_EQ(ReadWholeFile(Target), "the test's own bytes");
-  EXPECT_EQ(Names()[1], "Saved past the link");
 
   // ".new", planted while the journal runs, before the whole write puts a new journal in place.
   fs::remove(Journal());
@@ -143,12 +148,20 @@ TEST_F(JournalTest, LinksPlantedAsTheJournalAreNeverWrittenThrough) {
     ASSERT_TRUE(F.FinishFold(&D, true));
     D.Record(3).Name = "After the whole write";
     F.Save(D);
+    fs::remove(Journal().string() + ".new");
+    fs::create_hard_link(Target, Journal().string() + ".new");
+    F.StartFold(D);
+    ASSERT_TRUE(F.FinishFold(&D, true));
+    D.Record(4).Name = "After the second whole write";
+    F.Save(D);
   }
   EXPECT_EQ(ReadWholeFile(Target), "the test's own bytes");
   EXPECT_FALSE(fs::is_symlink(Journal()));
+  EXPECT_EQ(fs::hard_link_count(Journal()), 1u);
   const std::vector<std::string> After = Names();
   EXPECT_EQ(After[2], "In the journal");
   EXPECT_EQ(After[3], "After the whole write");
+  EXPECT_EQ(After[4], "After the second whole write");
 }
 
 TEST_F(JournalTest, FoldsTakeUntouchedRecordsFromTheFileOnDisk) {

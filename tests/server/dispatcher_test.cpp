@@ -9,6 +9,7 @@
 #include "platform/rtl/file_io.h"
 #include "server/definition_table.h"
 #include "server/qnserver_form.h"
+#include "tests/pipe_watchdog.h"
 #include "tests/temp_path.h"
 #include "tests/wait_until.h"
 
@@ -744,6 +745,46 @@ TEST_F(ServerTest, EveryFileTheServerWritesIsItsUsersAlone) {
     SetFileAccess(Access);
     ::umask(Before);
   }
+}
+
+// A pipe named like a database, an attachment, a picture, a definition or the definition table
+// holds up no request of the server program: each request that names it answers at once (with
+// its error, the log saying why), the pipe is neither read, written nor replaced, and the next
+// request is served.
+TEST_F(ServerTest, AFileThatIsNotWhatItsNameSaysHoldsUpNoRequest) {
+  const TFileAccess Access = FileAccess();
+  SetFileAccess(TFileAccess::Private);
+  Create("books");
+  for (int i = 1; i < 15; ++i) Send("E:books");  // 15 records: a load writes the definition table
+  const std::string FirstReply = Send("F:books");
+  const ItemRecord First = ParseRecord(FirstReply);
+  const auto Refused = [&](const std::string& Pipe, const std::string& UA, const std::string& Reply,
+                           const std::string& Body = {}) {
+    SCOPED_TRACE(UA);
+    const std::string Path = (Db() / Pipe).string();
+    MakePipe(Path);
+    TMemoryRequest Request(UA, Body);
+    WithinBoundOfPipe(Path, [&] { Form->ExecRequest(Request); });
+    EXPECT_EQ(Request.Reply, Reply);
+    EXPECT_EQ(ParseRecord(Send("G" + First.Code + ":books")).Code, First.Code);
+    struct stat Info {};
+    EXPECT_TRUE(::lstat(Path.c_str(), &Info) == 0 && S_ISFIFO(Info.st_mode));
+    return Request.Log;
+  };
+  const std::string Log = Refused("piped.qnd", "F:piped", "<HTML>Error in RequestF:piped : 0 : 0</HTML>\r\n");
+  EXPECT_NE(Log.find(": it is not a regular file"), std::string::npos) << Log;
+  TChangeMask Mask;
+  Mask.Set(RecordMask::Name, 0);
+  Refused("piped.qnd", "S" + First.Code + ":piped", "<HTML>Error Local Mode in Request</HTML>\r\n",
+          MaskedRecord(Mask, First));
+  for (const std::string& Name : {First.Code + ".res", First.Code + ".im2"})
+    Refused(Name, (Name.back() == 's' ? "RR" : "IR2") + First.Code + ":books",
+            "<HTML>Error in file retreive for " + Name + "</HTML>\r\n");
+  Refused("Piped.set", "CreateDB:fresh;Piped", "<HTML>other error</html>\r\n");
+  EXPECT_FALSE(fs::exists(Db() / "fresh.qnd"));
+  Form = std::make_unique<TQNServerForm>(Db().string());
+  Refused("dbdefinition.dat", "F:books", FirstReply);
+  SetFileAccess(Access);
 }
 
 TEST(DefinitionTable, TypeGroupsAndDescriptionNames) {

@@ -1,7 +1,7 @@
 """End-to-end tests of the installation's folders: scripts/run --server installs the server stack
 into a folder of its own under an open umask and runs it; the server program serves only from a
-program folder that no one else may write to, and the local web server's private folder cannot be
-made by another user first.
+program folder that no one else may write to, a file in it that is not what its name says holds up
+no request, and the local web server's private folder cannot be made by another user first.
 
     e2e_folders.py SOURCE_DIR SERVER_PROGRAM DEFINITION_FOLDER
 """
@@ -21,6 +21,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # e2e_server takes the three arguments.
 from e2e_server import SOURCE_DIR, SERVER_PROGRAM, DEFINITIONS, free_port  # noqa: E402
 from e2e_server import resident_pids as residents  # noqa: E402
+from e2e_server import ServerStack  # noqa: E402
+import qn_protocol as qp  # noqa: E402
 # The build folder scripts/run installs from: the server program and the definitions are its own.
 BUILD_DIR = os.path.dirname(os.path.abspath(DEFINITIONS))
 
@@ -146,6 +148,32 @@ class InstalledFolders(unittest.TestCase):
                 self.assertEqual(oct(mode(folder)), oct(0o700), folder)
             self.assertIn(("%s was open to others; its mode is now 0700" % database).encode(),
                           open(stack.log.name, "rb").read())
+        finally:
+            stack.stop()
+
+
+class FilesNotWhatTheirNamesSay(unittest.TestCase):
+    """A pipe named like a database or an attachment, in the folder of the real stack."""
+
+    def test_a_pipe_named_like_a_database_or_an_attachment_holds_up_no_request(self):
+        stack = ServerStack()
+        try:
+            self.assertEqual(stack.request("CreateDB:books;General", query="?Name=books&FileCode=Fbooks"),
+                             b"<HTML>database created</html>\r\n")
+            code = qp.parse_record_stream(stack.request("F:books"))["code"]
+            for pipe, ua, answer in (
+                    ("piped.qnd", "F:piped", b"<HTML>Error in RequestF:piped : 0 : 0</HTML>\r\n"),
+                    (code + ".res", "RR%s:books" % code,
+                     b"<HTML>Error in file retreive for %s.res</HTML>\r\n" % code.encode())):
+                with self.subTest(ua=ua):
+                    path = os.path.join(stack.folder, pipe)
+                    os.mkfifo(path, 0o600)
+                    # The watchdog: a request held up by the pipe fails here, long before the
+                    # hand-over's 180 s.
+                    self.assertEqual(stack.request(ua, timeout=20), answer)
+                    self.assertEqual(qp.parse_record_stream(stack.request("G%s:books" % code, timeout=20))["code"],
+                                     code)
+                    self.assertTrue(stat.S_ISFIFO(os.lstat(path).st_mode))
         finally:
             stack.stop()
 

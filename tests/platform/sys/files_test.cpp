@@ -15,6 +15,7 @@
 #include "platform/rtl/text_file.h"
 #include "platform/sys/process.h"
 #include "platform/sys/sys_test_util.h"
+#include "tests/pipe_watchdog.h"
 
 TEST(Files, QueriesTellFilesFromFolders) {
   TScratchDir dir;
@@ -158,6 +159,51 @@ TEST(FileAccess, SharedFollowsTheUmaskAndKeepsModes) {
   EXPECT_EQ(ModeOf(dir / "a/b"), 0775u);
   ASSERT_TRUE(CreateDir(dir / "Temp", 0700));
   EXPECT_EQ(ModeOf(dir / "Temp"), 0700u);
+}
+
+// Under Private a file is opened by name only as a regular file of this user with one name, and
+// no open waits: a pipe, a second name of another file and a link are refused by every way of
+// opening (the message says why), and what they stand for is left as it was.
+TEST(FileAccess, PrivateOpensOnlyItsOwnRegularFilesWithOneName) {
+  TScratchDir dir;
+  TCreationScope Scope(022, TFileAccess::Private);
+  const std::string Pipe = dir / "piped.qnd", Twin = dir / "twin.qnd.jnl", Link = dir / "linked.Log";
+  MakePipe(Pipe);
+  dir.Write("kept", "someone's bytes");
+  ASSERT_EQ(::link((dir / "kept").c_str(), Twin.c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "kept").c_str(), Link.c_str()), 0);
+  const std::pair<std::string, std::string> Refused[] = {
+      {Pipe, "it is not a regular file"}, {Twin, "it has another name as well (a hard link)"}, {Link, "it is a link"}};
+  WithinBoundOfPipe(Pipe, [&] {
+    for (const auto& [Name, Why] : Refused) {
+      SCOPED_TRACE(Name);
+      try {
+        ReadFileBytes(Name);
+        ADD_FAILURE() << "read";
+      } catch (const EFOpenError& E) {
+        EXPECT_EQ(E.Message(), "Cannot open file " + Name + ": " + Why);
+      }
+      EXPECT_FALSE(TMappedFile(Name).Mapped());
+      EXPECT_EQ(OpenFileHandle(Name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC), -1);
+      EXPECT_EQ(OpenFileHandle(Name, O_RDWR | O_TRUNC | O_CLOEXEC), -1);
+      EXPECT_THROW(TFileStream(Name, fmOpenRead), EFOpenError);
+      TextFile Text;
+      AssignFile(Text, Name);
+      EXPECT_THROW(Reset(Text), EInOutError);
+    }
+  });
+  EXPECT_EQ(ReadWhole(dir / "kept"), "someone's bytes");
+
+  // A file of its own with one name is opened, and its descriptor blocks as any other.
+  dir.Write("own", "mine");
+  const int Fd = OpenFileHandle(dir / "own", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  EXPECT_EQ(::fcntl(Fd, F_GETFL) & O_NONBLOCK, 0);
+  ::close(Fd);
+  EXPECT_EQ(ReadFileBytes(dir / "own"), "mine");
+  // The client's way: a file with two names is read as it is.
+  SetFileAccess(TFileAccess::Shared);
+  EXPECT_EQ(ReadFileBytes(Twin), "someone's bytes");
 }
 
 TEST(Files, RenameRefusesAnExistingTarget) {

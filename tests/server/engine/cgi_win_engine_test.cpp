@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include "engine_fixture.h"
+#include "platform/rtl/file_io.h"
 #include "platform/sys/files.h"
 #include "platform/rtl/string_list.h"
 #include "server/engine/cgi_win_engine.h"
 #include "server/engine/request_api.h"
+#include "tests/pipe_watchdog.h"
 
 namespace {
 
@@ -218,3 +220,31 @@ TEST_F(CGIWinHandoverTest, NormalModeRunsTheProfileItself) {
 }
 
 }  // namespace
+
+// In the server program (its files private) a pipe as the profile, or as a file the profile
+// names, holds up no request: it is refused at once, and the request fails as for a missing file.
+TEST_F(CGIWinEngineTest, APipeAsTheProfileOrAFileItNamesHoldsUpNoRequest) {
+  SetFileAccess(TFileAccess::Private);
+  TCGIWinEngine engine(nullptr, Settings([](TObject*) {
+    std::string value;
+    GetField("Big", "(none)", value);
+    WriteString("<b>" + value);
+  }));
+  const std::string pipe = Folder + "/pipe", profile = Folder + "/request.ini", reply = Folder + "/reply.out";
+  const std::string post = "[CGI]\r\nRequest Method=POST\r\nContent Length=68\r\n";
+  MakePipe(pipe);
+  WithinBoundOfPipe(pipe, [&] {
+    engine.RunProfile(pipe);
+    EXPECT_EQ(RunProfile(engine, post + "[Form External]\r\nBig=" + pipe + " 3\r\n"),
+              "content-type:text/html\r\n\r\n<b>(none)\r\n");
+    WriteWholeFile(profile, "[System]\r\nOutput File=" + reply + "\r\nContent File=" + pipe + "\r\n" + post +
+                                "Content Type=multipart/form-data; boundary=zz\r\n");
+    engine.RunProfile(profile);
+    WriteWholeFile(profile, "[System]\r\nOutput File=" + pipe + "\r\n[CGI]\r\nRequest Method=GET\r\n");
+    engine.RunProfile(profile);
+  });
+  SetFileAccess(TFileAccess::Shared);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Unhandled exception : Cannot open file \"" + pipe + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Unhandled exception : Cannot create file \"" + pipe + "\""), std::string::npos) << log;
+}

@@ -230,17 +230,21 @@ TEST_F(HttpEngineTest, LogFileSitsInTheNamedFolderOrBesideTheProgram) {
   EXPECT_EQ(EngineLogFileName(), program.substr(0, program.rfind('/')) + "/engine_tests.Log");
 }
 
-// The log holds every request: it is never written through a link, and a log folder that others
-// may write to (where they could put a file or folder of theirs in its place) is not used.
+// The log holds every request: it is never written through a link or a second name of another
+// file, and a log folder that others may write to (where they could put a file or folder of theirs
+// in its place) is not used.
 TEST_F(HttpEngineTest, TheLogGoesOnlyWhereNoOtherUserCanReachIt) {
   const std::string target = Folder + "/theirs";
   WriteWholeFile(target, "their bytes");
-  ASSERT_EQ(::symlink(target.c_str(), EngineLogFileName().c_str()), 0);
-  WriteLogLine("a request");
-  EXPECT_EQ(ReadWholeFile(target), "their bytes");
-  ASSERT_EQ(::unlink(EngineLogFileName().c_str()), 0);
-  WriteLogLine("a request");
-  EXPECT_NE(Log().find(" : a request\r\n"), std::string::npos);
+  for (auto plant : {::symlink, ::link}) {
+    ASSERT_EQ(plant(target.c_str(), EngineLogFileName().c_str()), 0);
+    WriteLogLine("a request");
+    EXPECT_EQ(ReadWholeFile(target), "their bytes");
+    ASSERT_EQ(::unlink(EngineLogFileName().c_str()), 0);
+    WriteLogLine("a request");
+    EXPECT_NE(Log().find(" : a request\r\n"), std::string::npos);
+    ASSERT_EQ(::unlink(EngineLogFileName().c_str()), 0);
+  }
 
   const std::string open = Folder + "/open";
   ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
