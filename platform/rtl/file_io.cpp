@@ -80,8 +80,13 @@ void NarrowForWriting(int Fd, int Flags, const struct stat& Info) {
 
 }  // namespace
 
+namespace {
+int OpenOwnFile(const std::string& Name, int Flags, unsigned Mode, struct stat* Info, bool OneName);
+}  // namespace
+
 int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode) {
-  if (FileAccess() == TFileAccess::Private) return OpenOwnRegularFile(Name, Flags, Mode);
+  if (FileAccess() == TFileAccess::Private)
+    return OpenOwnFile(Name, Flags, Mode, nullptr, (Flags & O_ACCMODE) != O_RDONLY || (Flags & O_TRUNC));
   return ::open(Name.c_str(), Flags, static_cast<mode_t>(CreationMode(Mode)));
 }
 
@@ -90,6 +95,11 @@ bool IsOwnSingleFile(const struct stat& Info) {
 }
 
 int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct stat* Info) {
+  return OpenOwnFile(Name, Flags, Mode, Info, true);
+}
+
+namespace {
+int OpenOwnFile(const std::string& Name, int Flags, unsigned Mode, struct stat* Info, bool OneName) {
   // Not blocking: a pipe planted under the name would hold the open forever.  Not as a
   // controlling terminal either: the resident has none, and a terminal under the name would
   // become its own.
@@ -97,9 +107,9 @@ int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct
                         static_cast<mode_t>(CreationMode(Mode)));
   if (fd < 0) return -1;
   struct stat st {};
-  // One name only: what is written through a second name changes a file that someone else
-  // keeps elsewhere.
-  if (fstat(fd, &st) != 0 || !IsOwnSingleFile(st)) {
+  // One name only for what is written: what is written through a second name changes a file that
+  // someone else keeps elsewhere.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (OneName && st.st_nlink != 1)) {
     close(fd);
     errno = EPERM;
     return -1;
@@ -122,6 +132,7 @@ int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct
   if (Info) *Info = st;
   return fd;
 }
+}  // namespace
 
 std::string OwnFileRefusal(const std::string& Name, int Errno) {
   struct stat st {};

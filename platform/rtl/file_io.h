@@ -27,7 +27,8 @@ TFileAccess FileAccess();
 unsigned CreationMode(unsigned Mode);
 // open(2) under the process's file access: a file it makes (O_CREAT) gets CreationMode(Mode);
 // when Private the file is opened as OpenOwnRegularFile does (and so narrowed to its owner when
-// opened for writing).  -1 on failure (errno set).
+// opened for writing), except that a file only read may have other names (a backup that links
+// the data folder's files keeps them readable).  -1 on failure (errno set).
 int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode = 0666);
 // OpenFileHandle for a file that must be this user's own: the open never waits (a pipe or a
 // device under the name cannot hold it), a link at Name is never followed (errno ELOOP), and

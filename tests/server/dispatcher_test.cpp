@@ -784,6 +784,21 @@ TEST_F(ServerTest, AFileThatIsNotWhatItsNameSaysHoldsUpNoRequest) {
   EXPECT_FALSE(fs::exists(Db() / "fresh.qnd"));
   Form = std::make_unique<TQNServerForm>(Db().string());
   Refused("dbdefinition.dat", "F:books", FirstReply);
+  // A database that a backup keeps under a second name is served and saved, and the backup's
+  // bytes stay as they were.
+  fs::create_directories(Db() / "backup");
+  ASSERT_EQ(::link((Db() / "books.qnd").c_str(), (Db() / "backup" / "books.qnd").c_str()), 0);
+  const std::string Backup = ReadWholeFile(Db() / "backup" / "books.qnd");
+  Form.reset();
+  Form = std::make_unique<TQNServerForm>(Db().string());
+  EXPECT_EQ(Send("F:books"), FirstReply);
+  ItemRecord Renamed = First;
+  Renamed.Name = "renamed beside its backup";
+  EXPECT_EQ(Save(First.Code, "books", Renamed, Mask).find("Error"), std::string::npos);
+  Form.reset();
+  Form = std::make_unique<TQNServerForm>(Db().string());
+  EXPECT_EQ(ParseRecord(Send("G" + First.Code + ":books")).Name, Renamed.Name);
+  EXPECT_EQ(ReadWholeFile(Db() / "backup" / "books.qnd"), Backup);
   SetFileAccess(Access);
 }
 

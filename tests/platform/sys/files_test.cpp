@@ -161,9 +161,10 @@ TEST(FileAccess, SharedFollowsTheUmaskAndKeepsModes) {
   EXPECT_EQ(ModeOf(dir / "Temp"), 0700u);
 }
 
-// Under Private a file is opened by name only as a regular file of this user with one name, and
-// no open waits: a pipe, a second name of another file and a link are refused by every way of
-// opening (the message says why), and what they stand for is left as it was.
+// Under Private a file is opened by name only as a regular file of this user, and no open waits:
+// a pipe and a link are refused by every way of opening, a second name of another file by every
+// way of writing (the message says why), and what they stand for is left as it was; a file only
+// read may have other names.
 TEST(FileAccess, PrivateOpensOnlyItsOwnRegularFilesWithOneName) {
   TScratchDir dir;
   TCreationScope Scope(022, TFileAccess::Private);
@@ -177,6 +178,10 @@ TEST(FileAccess, PrivateOpensOnlyItsOwnRegularFilesWithOneName) {
   WithinBoundOfPipe(Pipe, [&] {
     for (const auto& [Name, Why] : Refused) {
       SCOPED_TRACE(Name);
+      EXPECT_EQ(OpenFileHandle(Name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC), -1);
+      EXPECT_EQ(OpenFileHandle(Name, O_RDWR | O_TRUNC | O_CLOEXEC), -1);
+      EXPECT_EQ(OpenOwnRegularFile(Name, O_RDONLY | O_CLOEXEC), -1);
+      if (Name == Twin) continue;
       try {
         ReadFileBytes(Name);
         ADD_FAILURE() << "read";
@@ -184,8 +189,6 @@ TEST(FileAccess, PrivateOpensOnlyItsOwnRegularFilesWithOneName) {
         EXPECT_EQ(E.Message(), "Cannot open file " + Name + ": " + Why);
       }
       EXPECT_FALSE(TMappedFile(Name).Mapped());
-      EXPECT_EQ(OpenFileHandle(Name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC), -1);
-      EXPECT_EQ(OpenFileHandle(Name, O_RDWR | O_TRUNC | O_CLOEXEC), -1);
       EXPECT_THROW(TFileStream(Name, fmOpenRead), EFOpenError);
       TextFile Text;
       AssignFile(Text, Name);
@@ -193,6 +196,8 @@ TEST(FileAccess, PrivateOpensOnlyItsOwnRegularFilesWithOneName) {
     }
   });
   EXPECT_EQ(ReadWhole(dir / "kept"), "someone's bytes");
+  EXPECT_EQ(ReadFileBytes(Twin), "someone's bytes");
+  EXPECT_TRUE(TMappedFile(Twin).Mapped());
 
   // A file of its own with one name is opened, and its descriptor blocks as any other.
   dir.Write("own", "mine");
@@ -201,9 +206,11 @@ TEST(FileAccess, PrivateOpensOnlyItsOwnRegularFilesWithOneName) {
   EXPECT_EQ(::fcntl(Fd, F_GETFL) & O_NONBLOCK, 0);
   ::close(Fd);
   EXPECT_EQ(ReadFileBytes(dir / "own"), "mine");
-  // The client's way: a file with two names is read as it is.
+  // The client's way: a file with two names is written as it is.
   SetFileAccess(TFileAccess::Shared);
-  EXPECT_EQ(ReadFileBytes(Twin), "someone's bytes");
+  const int Written = OpenFileHandle(Twin, O_WRONLY | O_APPEND | O_CLOEXEC);
+  EXPECT_GE(Written, 0);
+  if (Written >= 0) ::close(Written);
 }
 
 TEST(Files, RenameRefusesAnExistingTarget) {
