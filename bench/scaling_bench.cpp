@@ -147,8 +147,10 @@ public:
     AtomicWriteFile(File, D.SaveToBytes(), false);
     return Name;
   }
-  // The sample database of n records.
-  std::string Records(int n) { return Database("r" + std::to_string(n), n); }
+  // The sample database of n records: one that the commands only read, or one that they change
+  // (a database that requests changed reads otherwise than one loaded, while its journal is
+  // written into it on a thread of its own).
+  std::string Records(int n, bool Changed = false) { return Database((Changed ? "w" : "r") + std::to_string(n), n); }
   // A database of one sample record changed by Change.
   std::string OneRecord(const std::string& Kind, int n, const std::function<void(ItemRecord&)>& Change) {
     return Database(Kind + std::to_string(n), 1, [&](ItemRecord& R, int) { Change(R); });
@@ -234,6 +236,7 @@ void Run(TScalingBench& B, int N) {
 
   // ---- record commands on a database of n records ----
   const auto Db = [&B](int n) { return B.Records(n); };
+  const auto Changed = [&B](int n) { return B.Records(n, true); };
   for (const char* Letter : {"F", "G", "N", "P"})
     B.Case(std::string(Letter) + " (a record)", "records", N, [&, Letter](int n) {
       const std::string Name = Db(n);
@@ -242,17 +245,17 @@ void Run(TScalingBench& B, int N) {
     });
   for (const char* Letter : {"E", "J"})
     B.Case(std::string(Letter) + " (a new record)", "records", N, [&, Letter](int n) {
-      const std::string Name = Db(n);
+      const std::string Name = Changed(n);
       return TRun{Name, [&B, UA = std::string(Letter) + ":" + Name] { B.Request(UA); }};
     });
   B.Case("S (a changed name)", "records", N, [&](int n) {
-    const std::string Name = Db(n);
+    const std::string Name = Changed(n);
     ItemRecord R = B.Open(Name).Record(n / 2);
     R.Name += " changed " + std::to_string(B.Round());
     return TRun{Name, [&B, UA = "S" + R.Code + ":" + Name, Body = SaveBody(R)] { B.Request(UA, Body); }};
   });
   B.Case("D (a record in the middle)", "records", N, [&](int n) {
-    const std::string Name = Db(n);
+    const std::string Name = Changed(n);
     return TRun{Name, [&B, UA = "D" + CodeAt(B, Name, B.Open(Name).Count() / 2) + ":" + Name] { B.Request(UA); }};
   });
   // Commands without a body or a record.
@@ -285,8 +288,9 @@ void Run(TScalingBench& B, int N) {
   for (const auto& [Function, Fields] : Functions) {
     TFields All = Fields;
     All["Function"] = Function;
-    B.Case("Z " + Function, "records", N, [&, All](int n) {
-      const std::string Name = Db(n);
+    const bool Changes = Function == "Add" || Function == "Replace" || Function == "SetDefault" || Function == "SetConditional";
+    B.Case("Z " + Function, "records", N, [&, All, Changes](int n) {
+      const std::string Name = Changes ? Changed(n) : Db(n);
       return TRun{Name, [&B, UA = "Z:" + Name, All] { B.Request(UA, {}, All); }};
     });
   }
@@ -380,7 +384,7 @@ void Run(TScalingBench& B, int N) {
     return TRun{Name, [&B, UA = "X:" + Name, Body = GridWrapper(5, n, Text)] { B.Request(UA, Body); }};
   });
   B.Case("X (a line into each record)", "line commands", Batch, [&](int n) {
-    const std::string Name = Db(n);
+    const std::string Name = Changed(n);
     TDatabase& D = B.Open(Name);
     const std::string Text = GridText(6, n, [&D](int Col, int Row) -> std::string {
       if (Col == 0) return std::as_const(D).Record(Row).Code;

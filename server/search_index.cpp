@@ -137,10 +137,34 @@ private:
   int FLast = 0;
 };
 
-// A record's words so far, and what occurs in them.
+// A record's words so far, and what occurs in them.  Most records have few words: until their
+// words pass ShortWords bytes, a look through them all is quicker than the automaton, which takes
+// them all at once then.
 struct TIndexWords {
+  static constexpr std::size_t ShortWords = 4096;
   std::string Words;
   TPartsOfText Parts;
+  bool Indexed = false;  // Parts holds Words
+
+  void Clear() {
+    Words.clear();
+    if (Indexed) Parts.Clear();
+    Indexed = false;
+  }
+  bool Holds(std::string_view Word) const {
+    return Indexed ? Parts.Contains(Word) : Words.find(Word) != std::string::npos;
+  }
+  void Add(std::string_view Word) {
+    const std::size_t From = Words.size();
+    Words += Word;
+    Words += ' ';
+    if (Indexed) {
+      Parts.Append(std::string_view(Words).substr(From));
+    } else if (Words.size() > ShortWords) {
+      Parts.Append(Words);
+      Indexed = true;
+    }
+  }
 };
 
 void AddWords(const std::string& Field, TIndexWords& Index) {
@@ -151,19 +175,13 @@ void AddWords(const std::string& Field, TIndexWords& Index) {
     if (End == std::string::npos) End = Lower.size();
     const std::string_view Word(Lower.data() + From, End - From);
     // A word that occurs anywhere in the words so far, even inside another, is not added.
-    if (Kept(Word) && !Index.Parts.Contains(Word)) {
-      Index.Words += Word;
-      Index.Words += ' ';
-      Index.Parts.Append(Word);
-      Index.Parts.Append(' ');
-    }
+    if (Kept(Word) && !Index.Holds(Word)) Index.Add(Word);
     From = End + 1;
   }
 }
 
 std::string IndexWords(const ItemRecord& Record, TIndexWords& Index) {
-  Index.Words.clear();
-  Index.Parts.Clear();
+  Index.Clear();
   AddWords(Record.Name, Index);
   for (const std::string& Field : Record.Descriptions) AddWords(Field, Index);
   for (const std::string& Field : Record.Details) AddWords(Field, Index);
