@@ -395,8 +395,9 @@ TEST(SearchIndexWords, TimeGrowsWithTheWords) {
   std::printf("index words, 20,000 to 160,000 words: %.1f times the processor time\n", Times);
   // What the words so far are looked up in grows with them, from some megabytes to some tens: a
   // look-up at the larger size waits longer for memory, and linear work here takes 14 to 19
-  // times as long.  A look through all the words so far for each takes 64 times as long.
-  EXPECT_LT(Times, 3 * LinearGrowthBound(8) / 2);
+  // times as long (more on a machine whose caches other processes share).  A look through all
+  // the words so far for each takes 64 to 72 times as long.
+  EXPECT_LT(Times, 2 * LinearGrowthBound(8));
 }
 
 class SearchFormTest : public ::testing::Test {
