@@ -241,11 +241,17 @@ void TGridLineUpdates::UpdateGrid(const THandlerContext& Context) {
 void TGridLineUpdates::GenerateGridSummary(const THandlerContext& Context, const std::string& Command) {
   const TDatabase& D = Context.Database;
   const TRecordGrid Which = Command.size() > 1 && Command[1] == '3' ? TRecordGrid::Grid3 : TRecordGrid::Grid4;
+  // The codes as a sorted list without duplicates: read in their order, then sorted at once (an
+  // insertion in order for each would move the list's tail each time).  Its first entry is the
+  // first code read that no other sorts before.
   TStringList Codes;
-  Codes.SetSorted(true);
-  Codes.SetDuplicates(dupIgnore);
   Codes.SetText(Context.ReadBody());
-  const bool All = Codes.Get(0) == "All";  // an empty body has no first entry and fails here
+  std::string First = Codes.Get(0);  // an empty body has no first entry and fails here
+  for (int i = 1; i < Codes.Count(); ++i)
+    if (std::string Code = Codes.Get(i); Codes.CompareStrings(Code, First) < 0) First = std::move(Code);
+  const bool All = First == "All";
+  Codes.SetDuplicates(dupIgnore);
+  Codes.SetSorted(true);
 
   TQnStringGrid& Result = Context.ResultGrid;
   TQnStringGrid WorkGrid(nullptr);

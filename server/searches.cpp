@@ -201,7 +201,7 @@ bool TRecordSearch::ScanGridColumn(const TPrepared& P, const ItemRecord& Record,
     if (C < '0' || C > '9') return false;
   if (Size.empty() || Size.size() > 7) return false;
   for (char C : Size) Rows = Rows * 10 + (C - '0');
-  if (Cols < 1 || Rows < 1 || Rows > 4096 || P.Slot >= Cols || static_cast<long long>(Cols) * Rows > 2000000)
+  if (Cols < 1 || Rows < 1 || P.Slot >= Cols || static_cast<long long>(Cols) * Rows > 2000000)
     return false;
   FColumn.assign(static_cast<std::size_t>(Rows), std::string_view());
   while (!Text.empty()) {

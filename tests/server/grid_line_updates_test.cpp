@@ -307,6 +307,20 @@ TEST_F(GridLinesTest, SummaryOfListedCodesOnly) {
   EXPECT_EQ(G.Cells(0, 1), "BBBBBBBB");
 }
 
+TEST_F(GridLinesTest, SummaryTakesTheCodesAsASortedListWithoutRegardToCase) {
+  TQnStringGrid G(nullptr);
+  // "All" counts where it sorts first, wherever the body has it.
+  ParseGrid(Summary("B4", "zz\r\nAll\r\nBBBBBBBB\r\n"), G);
+  EXPECT_EQ(G.RowCount(), 5);
+  // A code that sorts before it, and one equal to it but for case and read first, win.
+  ParseGrid(Summary("B4", "All\r\naaaaaaaa\r\n"), G);
+  ASSERT_EQ(G.RowCount(), 3);
+  EXPECT_EQ(G.Cells(0, 1), "AAAAAAAA");
+  ParseGrid(Summary("B4", "bbbbbbbb\r\nALL\r\nAll\r\n"), G);
+  ASSERT_EQ(G.RowCount(), 4);
+  EXPECT_EQ(G.Cells(0, 1), "BBBBBBBB");
+}
+
 TEST_F(GridLinesTest, SummaryWithAnEmptyBodyFails) {
   EXPECT_THROW(Summary("B4", ""), Exception);
 }

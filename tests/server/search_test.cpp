@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "handler_fixture.h"
+#include "tests/linear_time.h"
 #include "server/qnserver_form.h"
 #include "server/search_index.h"
 #include "server/searches.h"
@@ -173,6 +175,7 @@ TEST_F(SearchTest, GridColumnTermsReadTheTextAsTheGridDoes) {
       "1,3\r\n0,1,q\r\n",                     // the column beyond the grid
       "4,3\r\n01,1,abc\r\n1,2,\r\n",          // a leading zero, an empty text
       "4,3\r\n 1,1,abc\r\n",                    // a blank before a number
+      "4,50000\r\n1,49998,bz\r\n",             // a grid of many rows, the last line in range
   };
   const std::vector<std::pair<std::string, std::string>> Ranges = {
       {"a", "z"}, {"", "xy"}, {"7", "7"}, {"x", ""}, {"", ""}, {"b", "c"}};
@@ -332,6 +335,69 @@ TEST(SearchIndexWords, SubstringOfAnEarlierWordIsNotAdded) {
   ItemRecord R;
   R.Name = "category cat";
   EXPECT_EQ(IndexWords(R), "category ");
+}
+
+// The words of a record, in order, without a word that occurs anywhere in those before it (the
+// rule of the index, written out plainly).
+std::string PlainIndexWords(const std::vector<std::string>& Words) {
+  std::string Out;
+  for (const std::string& Word : Words)
+    if (Out.find(Word) == std::string::npos) Out += Word + " ";
+  return Out;
+}
+
+TEST(SearchIndexWords, ManyWordsAsTheRuleHasThem) {
+  // Parts of earlier words, words of which an earlier one is a part, and repeats, each deep in a
+  // long list: short words from few letters meet each other often.
+  EXPECT_EQ([] {
+    ItemRecord R;
+    R.Name = "concatenate cat tenat xcon con nx atec";
+    return IndexWords(R);
+  }(), "concatenate xcon nx atec ");
+  std::mt19937 Random(11);
+  std::vector<std::string> Words;
+  ItemRecord R;
+  std::string* Fields[] = {&R.Name, &R.Descriptions[2], &R.Details[9], &R.Others[5]};
+  std::size_t Bytes = 0;
+  for (std::string* Field : Fields) {
+    for (int i = 0; i < 3000; ++i) {
+      std::string Word;
+      const int Length = 2 + static_cast<int>(Random() % 7);
+      for (int c = 0; c < Length; ++c) Word += "bcdeg"[Random() % 5];
+      *Field += (i % 3 == 0 ? ", " : " ") + Word;
+      Words.push_back(Word);
+      Bytes += Word.size() + 1;
+    }
+  }
+  const std::string Expected = PlainIndexWords(Words);
+  ASSERT_GT(Expected.size(), Bytes / 4);  // the list is long, and many words were left out
+  ASSERT_LT(Expected.size(), Bytes * 3 / 4);
+  EXPECT_EQ(IndexWords(R), Expected);
+}
+
+TEST(SearchIndexWords, TimeGrowsWithTheWords) {
+  // Distinct words of one length: none is part of another, so every one is looked for in all the
+  // words so far and added.
+  ItemRecord R;
+  const auto Seconds = [&R](long n) {
+    R.Name.clear();
+    for (long i = 0; i < n; ++i) {
+      char Word[16];
+      std::snprintf(Word, sizeof Word, "w%07ld ", i * 7919 % 10000000);
+      R.Name += Word;
+    }
+    std::string Words;
+    const double Taken = ThreadCpuSeconds([&] { Words = IndexWords(R); });
+    EXPECT_EQ(Words, R.Name);
+    return Taken;
+  };
+  const double Times = Growth(Seconds, 20000, 8);
+  std::printf("index words, 20,000 to 160,000 words: %.1f times the processor time\n", Times);
+  // What the words so far are looked up in grows with them, from some megabytes to some tens: a
+  // look-up at the larger size waits longer for memory, and linear work here takes 14 to 19
+  // times as long (more on a machine whose caches other processes share).  A look through all
+  // the words so far for each takes 64 to 72 times as long.
+  EXPECT_LT(Times, 2 * LinearGrowthBound(8));
 }
 
 class SearchFormTest : public ::testing::Test {
