@@ -104,6 +104,32 @@ TEST_F(ViewFieldsTest, Grid3LinesGoThroughTheRowEditorAndMoveTheLinkedDetail) {
   }
   EXPECT_EQ(View->DirGrid->Cells(4, 1), "55");
   EXPECT_EQ(View->Detail[9]->Text(), "55");
+  // By keys: Up from the first value stays among the values (the line ID takes no typing); Tab
+  // leaves the grid for OK; Enter in a cell's editor finishes the line.
+  const std::string LineID = View->DirGrid->Cells(0, 1);
+  {
+    TCheckedModalScript Script;
+    Script.ExpectForm("Edit", [&](TCustomForm& F) {
+      auto& E = dynamic_cast<TEditDirListingForm&>(F);
+      E.EditGrid->SetFocus();
+      EXPECT_EQ(E.EditGrid->Row(), 1);
+      E.EditGrid->Perform(WM_KEYDOWN, VK_UP);
+      EXPECT_EQ(E.EditGrid->Row(), 1);
+      EXPECT_EQ(E.EditGrid->Cells(1, 0), LineID);
+      E.EditGrid->Perform(WM_KEYDOWN, VK_TAB);
+      EXPECT_EQ(E.ActiveControl(), E.OKButton);
+      E.EditGrid->SetFocus();
+      E.EditGrid->SetRow(4);
+      E.EditGrid->Perform(WM_CHAR, '7');
+      E.ActiveControl()->Perform(WM_CHAR, '0');
+      E.ActiveControl()->Perform(WM_KEYDOWN, VK_RETURN);
+      EXPECT_TRUE(E.Sent);
+    });
+    View->Grid3Page.EditBtn->Click();
+  }
+  EXPECT_EQ(View->DirGrid->Cells(0, 1), LineID);
+  EXPECT_EQ(View->DirGrid->Cells(4, 1), "70");
+  EXPECT_EQ(View->Detail[9]->Text(), "70");
   // Cancelling the editor sends no line.
   Db->Recorder.Clear();
   {
@@ -112,7 +138,7 @@ TEST_F(ViewFieldsTest, Grid3LinesGoThroughTheRowEditorAndMoveTheLinkedDetail) {
     View->Grid3Page.EditBtn->Click();
   }
   for (const auto& V : Db->Recorder.Verbs()) EXPECT_NE(V.substr(0, 1), "X");
-  EXPECT_EQ(View->Detail[9]->Text(), "55");
+  EXPECT_EQ(View->Detail[9]->Text(), "70");
 }
 
 // Grid 3's "Summary": the money column is offered to summarise, and the range boxes take the
