@@ -478,6 +478,27 @@ TEST_F(ViewFieldsTest, BarcodeAndLinkFieldsFollowTheirKinds) {
     });
     ClickField(View->Detail[6]);
   }
+  // Digits typed right after the click, while the record is saved and the settings read, go into
+  // the box's Barcode box in place of the code it shows, not into the field or Barcode Type.
+  {
+    int Typed = 0;
+    View->Session->BeforeSend = [&](const std::string&) {
+      View->Detail[6]->Perform(WM_CHAR, static_cast<WPARAM>('7' + Typed % 2));
+      ++Typed;
+    };
+    TCheckedModalScript Script;
+    Script.ExpectForm("Edit Barcode", [&](TCustomForm& F) {
+      auto& E = dynamic_cast<TEditBarcodeForm&>(F);
+      EXPECT_EQ(E.BarCodeValue->Text(), Typed >= 2 ? "78" : "");
+      EXPECT_EQ(E.BarcodeType->Text(), "bcCode39");
+      EXPECT_EQ(E.ActiveControl(), E.BarCodeValue);
+      E.CancelBtn->Click();
+    });
+    ClickField(View->Detail[6]);
+    View->Session->BeforeSend = nullptr;
+    EXPECT_EQ(Typed, 2);
+  }
+  EXPECT_EQ(View->Detail[6]->Text(), "123456");
 
   // A URL field: "Set URL" through its input box, "Jump to URL" through the redirect page; a
   // scheme other than http, https or mailto never reaches the shell.
