@@ -60,6 +60,7 @@ TEditDirListingForm::TEditDirListingForm(TComponent* AOwner, TGridLineCommands& 
   };
   OKButton = MakeCaptioned<TButton>(this, this, "OKButton", "OK", 248, 290, 75, 25);
   OKButton->OnClick = [this](TObject*) { OKButtonClick(); };
+  // Enter ends a cell's edit in the cell's editor; on the grid or a button it finishes the line.
   OKButton->SetDefault(true);
   CancelBtn = MakeCaptioned<TButton>(this, this, "CancelBtn", "Cancel", 329, 290, 75, 25);
   CancelBtn->SetCancel(true);
@@ -72,15 +73,6 @@ TEditDirListingForm::TEditDirListingForm(TComponent* AOwner, TGridLineCommands& 
   ChoiceMenu->SetName("ChoiceMenu");
   ChoiceMenu->SetAutoHotkeys(maManual);
   GetDate = std::make_unique<TCalendarPopup>(nullptr);
-  // Enter finishes the line, from a cell's editor too (what it holds is already in the cell).
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
-    if (Key != VK_RETURN || !Shift.Empty() || !OKButton->Enabled()) return;
-    TWinControl* At = ActiveControl();
-    if (At != EditGrid && !(At && At->Parent() == EditGrid) && !EditGrid->Focused()) return;
-    Key = 0;
-    OKButton->Click();
-  };
   FormActivate();
 }
 

@@ -105,7 +105,7 @@ TEST_F(ViewFieldsTest, Grid3LinesGoThroughTheRowEditorAndMoveTheLinkedDetail) {
   EXPECT_EQ(View->DirGrid->Cells(4, 1), "55");
   EXPECT_EQ(View->Detail[9]->Text(), "55");
   // By keys: Up from the first value stays among the values (the line ID takes no typing); Tab
-  // leaves the grid for OK; Enter in a cell's editor finishes the line.
+  // leaves the grid for OK; Enter ends a cell's edit, and the next Enter finishes the line.
   const std::string LineID = View->DirGrid->Cells(0, 1);
   {
     TCheckedModalScript Script;
@@ -123,6 +123,10 @@ TEST_F(ViewFieldsTest, Grid3LinesGoThroughTheRowEditorAndMoveTheLinkedDetail) {
       E.EditGrid->Perform(WM_CHAR, '7');
       E.ActiveControl()->Perform(WM_CHAR, '0');
       E.ActiveControl()->Perform(WM_KEYDOWN, VK_RETURN);
+      E.ActiveControl()->Perform(WM_CHAR, 13);
+      EXPECT_FALSE(E.Sent);
+      EXPECT_EQ(E.ActiveControl(), E.EditGrid);
+      E.EditGrid->Perform(WM_KEYDOWN, VK_RETURN);
       EXPECT_TRUE(E.Sent);
     });
     View->Grid3Page.EditBtn->Click();

@@ -115,12 +115,12 @@ for attempt in 1 2 3 4; do
   wait_state editcur "1 2 1"
   xdotool key ctrl+a
   xdotool type --delay 40 "Sold"
-  # (The row editor's cell follows its editor as it is typed.)
+  xdotool key Return
+  # (The row editor's cell holds what was typed once Return took it.)
   x11_poll 20 "[ (st editcell2) = Sold ]" x11_holds '[ "$(st editcell2)" = Sold ]' || true
   read -r ex ey ew eh <<< "$(grep '^at editorwin ' "$state" | awk '{print $3, $4, $5, $6}')"
   shot "$out/row_editor.png" "$ex" "$ey" "$ew" "$eh"
-  # Return in the cell's editor finishes the line (OK is the default button).
-  xdotool key Return
+  click editok
   x11_poll 10 "[ (st grid3) = 3 Sold ]" x11_holds '[ "$(st grid3)" = "3 Sold" ]' || true
   [ "$(st grid3)" = "3 Sold" ] && break
   echo "fields_x11: the grid 3 edit did not take (attempt $attempt), trying again" >&2
