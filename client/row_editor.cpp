@@ -51,12 +51,17 @@ TEditDirListingForm::TEditDirListingForm(TComponent* AOwner, TGridLineCommands& 
   EditGrid->SetFixedRows(0);
   EditGrid->SetColWidths(0, 130);
   EditGrid->SetColWidths(1, 260);
-  EditGrid->SetOptions(EditGrid->Options() + TGridOptions{goEditing, goTabs});
+  // Tab leaves the grid for the buttons, as in any other box of a dialog.
+  EditGrid->SetOptions(EditGrid->Options() + goEditing - goTabs);
+  // The line ID shows, but the line an edit goes to is the one the editor was opened on.
+  EditGrid->OnCanEditCell = [](TObject*, int ARow, int, bool& CanEdit) { CanEdit = CanEdit && ARow > 0; };
   EditGrid->OnClickCell = [this](TObject*, int ARow, int ACol) {
     if (ACol == 1) EditGridClickCell(ARow, MousePoint());
   };
   OKButton = MakeCaptioned<TButton>(this, this, "OKButton", "OK", 248, 290, 75, 25);
   OKButton->OnClick = [this](TObject*) { OKButtonClick(); };
+  // Enter ends a cell's edit in the cell's editor; on the grid or a button it finishes the line.
+  OKButton->SetDefault(true);
   CancelBtn = MakeCaptioned<TButton>(this, this, "CancelBtn", "Cancel", 329, 290, 75, 25);
   CancelBtn->SetCancel(true);
   CancelBtn->SetModalResult(mrCancel);
@@ -82,6 +87,8 @@ void TEditDirListingForm::Activate() {
 void TEditDirListingForm::FormActivate() {
   const int Cols = std::max(ColCountOf(FIn.Grid), 1);
   EditGrid->SetRowCount(Cols);
+  // The ID's row stands above the values: arrows and clicks stay among the values.
+  EditGrid->SetFixedRows(Cols > 1 ? 1 : 0);
   for (int k = 0; k < Cols; ++k) {
     EditGrid->SetCells(0, k, k == 0 ? std::string("LINE ID") : CellOf(FIn.Grid, k, 0));
     EditGrid->SetCells(1, k, FRow == -1 ? std::string(k == 0 ? "NEW" : "") : CellOf(FIn.Grid, k, FRow));

@@ -1,6 +1,7 @@
 #include "client/view_fields.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "client/bulk_forms.h"
 #include "client/cd_form.h"
@@ -46,6 +47,15 @@ void TViewFields::Wire() {
       if (Button == mbLeft && X >= 0 && Y >= 0 && X < E->Width() && Y < E->Height()) Detail8Click(E);
     };
     E->OnEnter = [this, E](TObject*) { Detail0Enter(E); };
+    TKeyPressEvent Pressed = E->OnKeyPress;
+    E->OnKeyPress = [this, E, Pressed](TObject* Sender, char32_t& Key) {
+      if (E == FOpening && Key >= 32 && Key != 127) {
+        FTypedAhead += Key;
+        Key = 0;
+        return;
+      }
+      if (Pressed) Pressed(Sender, Key);
+    };
     TNotifyEvent Changed = E->OnChange;
     E->OnChange = [this, E, Changed](TObject* Sender) {
       if (Changed) Changed(Sender);
@@ -199,6 +209,15 @@ void TViewFields::Detail8Click(TEdit* Field) {
 }
 
 void TViewFields::EditBarcodeField(TEdit* Field) {
+  FOpening = Field;
+  FTypedAhead.clear();
+  struct TOpened {
+    TViewFields& F;
+    ~TOpened() {
+      F.FOpening = nullptr;
+      F.FTypedAhead.clear();
+    }
+  } Opened{*this};
   Fields.EditBarcode(
       Field->Text(), [Field](const std::string& Value) { Field->SetText(Value); },
       [this](const std::string& Value, TConfiguration& Config) {
@@ -209,7 +228,8 @@ void TViewFields::EditBarcodeField(TEdit* Field) {
         C.BarcodeSettings.Type = Config.ConfigString1;
         C.BarcodeSettings.Method = Config.ConfigString2;
         TBarcodeEdit E;
-        E.Value = C.EditBarcode(Value, E.SettingsChanged);
+        FOpening = nullptr;
+        E.Value = C.EditBarcode(Value, E.SettingsChanged, std::exchange(FTypedAhead, {}));
         if (E.SettingsChanged) {
           Config.ConfigFlag = C.BarcodeSettings.Checksum;
           Config.ConfigString1 = C.BarcodeSettings.Type;

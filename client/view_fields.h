@@ -71,5 +71,9 @@ private:
   void MarkAmount(TEdit* Field);
   TView& V;
   TEdit* FURLField = nullptr;
+  // The field whose click is opening its box, and the characters typed into it meanwhile (while
+  // the record is saved and the settings read, the field takes no typing): the box takes them.
+  TEdit* FOpening = nullptr;
+  std::u32string FTypedAhead;
   std::map<TEdit*, int> FUnmarkedColours;
 };

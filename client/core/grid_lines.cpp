@@ -91,7 +91,8 @@ TCellRows BuildLineUpdate(const TLineCommandInput& In, int EditedRow,
   const std::string G = In.GridNumber == 3 ? "3" : "4";
 
   TCellRows Out;
-  std::vector<std::string> First{In.RecordCode, G, Editing ? Value(0) : std::string()};
+  // An edit goes to the line it was opened on, whatever the editor's ID cell holds.
+  std::vector<std::string> First{In.RecordCode, G, Editing ? CellOf(In.Grid, 0, EditedRow) : std::string()};
   for (int k = 1; k <= n; ++k) First.push_back(Value(k));
   Out.push_back(CommandRow(Cols, First));
 

@@ -45,7 +45,8 @@ struct TLineCommandInput {
 };
 
 // The row editor's OK: EditValues are column 1 of the editor (row 0 the line ID or "NEW",
-// rows 1..n the values); EditedRow is the grid row edited, -1 for a new line.
+// rows 1..n the values); EditedRow is the grid row edited, -1 for a new line. The line ID sent
+// is that of grid row EditedRow: the editor's row 0 only shows it.
 TCellRows BuildLineUpdate(const TLineCommandInput& In, int EditedRow,
                           const std::vector<std::string>& EditValues);
 // What the person is told when a value typed into the row editor that must be an amount (a

@@ -153,6 +153,10 @@ TEditBarcodeForm::TEditBarcodeForm(TReportWindows& Windows, TBarcodeSettings& Da
   BarcodeType->OnChange = Redraw;
   Checksum->OnChange = Redraw;
   CheckSumMethod->OnChange = Redraw;
+  // The code is what a person comes to edit: keys typed as the window opens go into its box,
+  // whose text the window has set by the time it takes them.
+  SetActiveControl(BarCodeValue);
+  OnShow = [this](TObject*) { FormActivate(); };
   OnActivate = [this](TObject*) { FormActivate(); };
 }
 
@@ -179,6 +183,12 @@ void TEditBarcodeForm::FormActivate() {
   LoadLabelInfo();
   BarCodeValue->SetText(FLogic.CurrentBarcode);
   DisplayBarcode(FLogic.CurrentBarcode);
+}
+
+void TEditBarcodeForm::TypeAhead(const std::u32string& Keys) {
+  if (Keys.empty()) return;
+  FormActivate();
+  form_parts::TypeAheadInto(*this, *BarCodeValue, Keys);
 }
 
 void TEditBarcodeForm::LoadLabelInfo() {

@@ -52,6 +52,8 @@ public:
   TEditBarcode& Logic() { return FLogic; }
 
   void FormActivate();
+  // Keys typed before the window showed: into the Barcode box, in place of the code it shows.
+  void TypeAhead(const std::u32string& Keys);
   void LoadLabelInfo();
   void DisplayBarcode(const std::string& Value);
   void GenerateBarCodeBtnClick();

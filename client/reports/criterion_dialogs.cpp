@@ -184,14 +184,7 @@ void TSelectRangeForm::Prepare(const std::string& LowDefault, const std::string&
   for (TMaskEdit* E : {LowValue, HighValue, RecordValue}) E->SetReadOnly(FDate);
 }
 
-void TSelectRangeForm::TypeAhead(const std::u32string& Keys) {
-  if (Keys.empty() || LowValue->ReadOnly()) return;
-  SetActiveControl(LowValue);
-  LowValue->SelectAll();
-  for (char32_t Key : Keys) LowValue->Perform(WM_CHAR, Key);
-  // Entering the box keeps what was typed rather than selecting it for the next key to replace.
-  LowValue->SetAutoSelect(false);
-}
+void TSelectRangeForm::TypeAhead(const std::u32string& Keys) { form_parts::TypeAheadInto(*this, *LowValue, Keys); }
 
 void TSelectRangeForm::EditClick(TMaskEdit* Edit) {
   if (FDate && FHost.PopupDateMenu) FHost.PopupDateMenu(Edit);

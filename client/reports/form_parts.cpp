@@ -8,6 +8,8 @@
 #include "platform/rtl/sysutils.h"
 #include "print/preview.h"
 #include "print/preview_companions.h"
+#include "platform/ui/edits.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/screen.h"
@@ -80,6 +82,14 @@ TPoint CursorPosition() {
   TPoint P{0, 0};
   GetCursorPos(&P);
   return P;
+}
+
+void TypeAheadInto(TCustomForm& Form, TCustomEdit& Box, const std::u32string& Keys) {
+  if (Keys.empty() || Box.ReadOnly()) return;
+  Form.SetActiveControl(&Box);
+  Box.SelectAll();
+  for (char32_t Key : Keys) Box.Perform(WM_CHAR, Key);
+  Box.SetAutoSelect(false);
 }
 
 }  // namespace form_parts

@@ -43,6 +43,8 @@ inline TMenuItem* AddItem(TComponent* Owner, TMenuItem* Parent, const std::strin
 
 class TToolBar;
 class TToolButton;
+class TCustomForm;
+class TCustomEdit;
 class TPgPreview;
 class TListBox;
 class TTabSheet;
@@ -77,6 +79,11 @@ void SetProgressPosition(TControl* Bar, int Position);
 
 // The pointer position on the screen.
 TPoint CursorPosition();
+
+// Keys typed before Form showed (while the press or key that opens it was handled) go into
+// Box, its first box, in place of what it holds, as into a selected text; entering the box then
+// keeps them rather than selecting them for the next key to replace.
+void TypeAheadInto(TCustomForm& Form, TCustomEdit& Box, const std::u32string& Keys);
 
 // The page and zoom buttons of a preview window, 22 pixels square and sized to fit them, with
 // Left and Top their place on Parent (28 pixels high: a row of 34 holds them).

@@ -124,9 +124,11 @@ void TMainCommands::EmailGrid(TQnStringGrid& Grid) {
   Form.ShowModal();
 }
 
-std::string TMainCommands::EditBarcode(const std::string& Value, bool& SettingsChanged) {
+std::string TMainCommands::EditBarcode(const std::string& Value, bool& SettingsChanged,
+                                       const std::u32string& TypedAhead) {
   TEditBarcodeForm Form(FWindows, BarcodeSettings);
   Form.Logic().CurrentBarcode = Value;
+  Form.TypeAhead(TypedAhead);
   Form.OnPrintLabel = [this](TEditBarcodeForm& E) {
     TRTFForm Print(FWindows);
     Print.SetCaption(E.PrintBarCodeBtn->Caption());

@@ -42,8 +42,9 @@ public:
   void EmailGrid(TQnStringGrid& Grid);
   // The barcode editor over Value: the value it took (Value when unchanged or cancelled);
   // SettingsChanged tells the opener to send the configuration.  Its "Print Selected Barcode"
-  // opens the print window for one barcode label.
-  std::string EditBarcode(const std::string& Value, bool& SettingsChanged);
+  // opens the print window for one barcode label.  TypedAhead: keys typed before it showed, which
+  // its Barcode box takes.
+  std::string EditBarcode(const std::string& Value, bool& SettingsChanged, const std::u32string& TypedAhead = {});
   // The scanner station; the record is reloaded afterwards (neither opens nor reloads when the
   // record could not be saved).
   void BarcodeClick();

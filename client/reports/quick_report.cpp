@@ -232,8 +232,14 @@ void TQuickReport::FormActivate() {
 
 std::string TQuickReport::TodayText() const { return DateToStr(Today(), DateFormat); }
 
-bool TQuickReport::MonthDayDate(const std::string& Text, int Year, TDateTime& Value) {
-  // Exactly "MM/DD" (one-digit parts allowed), a real day of that year.
+std::string TQuickReport::RangeOrder() const {
+  const std::string F = LowerCase(DateFormat);
+  const auto Day = F.find('d'), Month = F.find('m');
+  return Day != std::string::npos && (Month == std::string::npos || Day < Month) ? "DD/MM" : "MM/DD";
+}
+
+bool TQuickReport::MonthDayDate(const std::string& Text, int Year, TDateTime& Value, bool DayFirst) {
+  // Exactly "MM/DD" or "DD/MM" (one-digit parts allowed), a real day of that year.
   const auto Slash = Text.find('/');
   if (Slash == std::string::npos || Slash == 0 || Slash > 2 || Text.size() - Slash - 1 < 1 ||
       Text.size() - Slash - 1 > 2)
@@ -244,11 +250,13 @@ bool TQuickReport::MonthDayDate(const std::string& Text, int Year, TDateTime& Va
     if (Text[i] < '0' || Text[i] > '9') return false;
     (i < Slash ? Month : Day) = (i < Slash ? Month : Day) * 10 + (Text[i] - '0');
   }
+  if (DayFirst) std::swap(Month, Day);
   return TryEncodeDate(Year, Month, Day, Value);
 }
 
 bool TQuickReport::Passes(int Row, const std::vector<std::string>* ListCodes) {
   const TDateTime Now = Today();
+  const bool DayFirst = RangeOrder() == "DD/MM";
   WORD Year = 0, Month = 0, Day = 0;
   DecodeDate(Now, Year, Month, Day);
   for (int c = 0; c < static_cast<int>(Filters.size()); ++c) {
@@ -256,10 +264,10 @@ bool TQuickReport::Passes(int Row, const std::vector<std::string>* ListCodes) {
     if (F.Text.empty()) continue;
     const std::string& Cell = FData->Cells(c, Row);
     if (F.Kind == 3) {
-      // Dates are compared as month and day of this year: the range as "MM/DD", each cell read
-      // in the database's date format.
+      // Dates are compared as month and day of this year: the range in the database's order of
+      // day and month, each cell read in the database's date format.
       TDateTime From = 0, To = 0, Value = 0;
-      bool Ok = MonthDayDate(F.From, Year, From) && MonthDayDate(F.To, Year, To);
+      bool Ok = MonthDayDate(F.From, Year, From, DayFirst) && MonthDayDate(F.To, Year, To, DayFirst);
       if (Cell.empty()) {
         Value = static_cast<double>(static_cast<long long>(Now));
       } else {

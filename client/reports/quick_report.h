@@ -90,8 +90,11 @@ public:
   TQnStringGrid& DataGrid() { return *FData; }
   TQnStringGrid& DisplayGrid() { return *FDisplay; }
   bool SearchListOnly = false;
-  // The database's date format: the date cells are read with it.
+  // The database's date format: the date cells are read with it, and a date filter's range in
+  // its order of day and month.
   std::string DateFormat = "mm/dd/yyyy";
+  // The order a date filter's range is typed in: "DD/MM" for a day-first format, else "MM/DD".
+  std::string RangeOrder() const;
   std::vector<TColumnFilter> Filters;
   // Today's date; the clock by default.
   std::function<TDateTime()> Today;
@@ -106,8 +109,8 @@ public:
   void SetTextFilter(int Row, const std::string& Text);
   // A date filter from the date range dialog (an empty range clears it).
   void SetDateFilter(int Row, const std::string& From, const std::string& To, const std::string& RangeText);
-  // A "MM/DD" text as a date of this year; false when it is none.
-  static bool MonthDayDate(const std::string& Text, int Year, TDateTime& Value);
+  // A "MM/DD" text ("DD/MM" with DayFirst) as a date of this year; false when it is none.
+  static bool MonthDayDate(const std::string& Text, int Year, TDateTime& Value, bool DayFirst = false);
 
 private:
   bool Passes(int Row, const std::vector<std::string>* ListCodes);

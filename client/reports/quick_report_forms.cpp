@@ -135,7 +135,8 @@ void TQuickReportSetupForm::GenerateBtnClick() {
 
 // ---- Date range dialog -----------------------------------------------------------------------
 
-TEditDateRangeForm::TEditDateRangeForm(const std::string& Mask, const std::string& From, const std::string& To)
+TEditDateRangeForm::TEditDateRangeForm(const std::string& Mask, const std::string& From, const std::string& To,
+                                       const std::string& Order)
     : TForm(nullptr) {
   SetName("EditDateRangeForm");
   SetCaption("Edit Date Range");
@@ -146,6 +147,13 @@ TEditDateRangeForm::TEditDateRangeForm(const std::string& Mask, const std::strin
   FromDate = Make<TMaskEdit>(this, this, "FromDate", 84, 8, 100, 21);
   MakeCaptioned<TLabel>(this, this, "ToLabel", "To Date", 8, 44, 70, 17);
   ToDateE = Make<TMaskEdit>(this, this, "ToDateE", 84, 40, 100, 21);
+  // The boxes show only blanks between the slashes: the order of day and month stands beside them.
+  OrderLabel = MakeCaptioned<TLabel>(this, this, "OrderLabel", Order, 200, 44, 80, 17);
+  OrderLabel->SetVisible(!Order.empty());
+  for (TMaskEdit* E : {FromDate, ToDateE}) {
+    E->SetHint(Order);
+    E->SetShowHint(!Order.empty());
+  }
   ClearBtn = MakeCaptioned<TButton>(this, this, "ClearBtn", "Clear", 200, 8, 80, 25);
   OKBtn = MakeCaptioned<TButton>(this, this, "OKBtn", "OK", 114, 80, 80, 25);
   CancelBtn = MakeCaptioned<TButton>(this, this, "CancelBtn", "Cancel", 200, 80, 80, 25);
@@ -362,7 +370,7 @@ void TQuickReportForm::SelectGridMouseDown(int Row) {
   if (Row < 0 || Row >= static_cast<int>(FReport.Filters.size())) return;
   auto& F = FReport.Filters[Row];
   if (F.Kind == 3) {
-    auto Dialog = std::make_unique<TEditDateRangeForm>("!90/00;1;_", F.From, F.To);
+    auto Dialog = std::make_unique<TEditDateRangeForm>("!90/00;1;_", F.From, F.To, FReport.RangeOrder());
     Dialog->ShowModal();
     const TDateRange R = Dialog->Result;
     FReport.SetDateFilter(Row, R.From, R.To, R.Range);

@@ -62,8 +62,11 @@ private:
 
 class TEditDateRangeForm : public TForm {
 public:
-  TEditDateRangeForm(const std::string& Mask, const std::string& From, const std::string& To);
+  // Order names the order of the dates' parts ("DD/MM"), shown beside the boxes; none when empty.
+  TEditDateRangeForm(const std::string& Mask, const std::string& From, const std::string& To,
+                     const std::string& Order = {});
   TMaskEdit* FromDate = nullptr;
+  TLabel* OrderLabel = nullptr;
   TMaskEdit* ToDateE = nullptr;
   TButton* ClearBtn = nullptr;
   TButton* OKBtn = nullptr;

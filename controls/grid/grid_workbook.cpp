@@ -151,7 +151,8 @@ void TQnStringGrid::SaveToXLS(const std::string& FileName, const std::string& Sh
   auto app = CreateWorkbookApplication();
   TApplicationGuard guard(*app);
   const bool existing = FileExists(FileName);
-  TWorkbook& book = existing ? app->WorkBooks().Open(FileName) : app->WorkBooks().Add();
+  // Its dates show as the grid writes them.
+  TWorkbook& book = existing ? app->WorkBooks().Open(FileName, DateFormat) : app->WorkBooks().Add(DateFormat);
   TWorksheet* sheet = nullptr;
   if (SheetName.empty()) {
     sheet = &book.ActiveSheet();

@@ -104,6 +104,36 @@ TEST_F(ViewFieldsTest, Grid3LinesGoThroughTheRowEditorAndMoveTheLinkedDetail) {
   }
   EXPECT_EQ(View->DirGrid->Cells(4, 1), "55");
   EXPECT_EQ(View->Detail[9]->Text(), "55");
+  // By keys: Up from the first value stays among the values (the line ID takes no typing); Tab
+  // leaves the grid for OK; Enter ends a cell's edit, and the next Enter finishes the line.
+  const std::string LineID = View->DirGrid->Cells(0, 1);
+  {
+    TCheckedModalScript Script;
+    Script.ExpectForm("Edit", [&](TCustomForm& F) {
+      auto& E = dynamic_cast<TEditDirListingForm&>(F);
+      E.EditGrid->SetFocus();
+      EXPECT_EQ(E.EditGrid->Row(), 1);
+      E.EditGrid->Perform(WM_KEYDOWN, VK_UP);
+      EXPECT_EQ(E.EditGrid->Row(), 1);
+      EXPECT_EQ(E.EditGrid->Cells(1, 0), LineID);
+      E.EditGrid->Perform(WM_KEYDOWN, VK_TAB);
+      EXPECT_EQ(E.ActiveControl(), E.OKButton);
+      E.EditGrid->SetFocus();
+      E.EditGrid->SetRow(4);
+      E.EditGrid->Perform(WM_CHAR, '7');
+      E.ActiveControl()->Perform(WM_CHAR, '0');
+      E.ActiveControl()->Perform(WM_KEYDOWN, VK_RETURN);
+      E.ActiveControl()->Perform(WM_CHAR, 13);
+      EXPECT_FALSE(E.Sent);
+      EXPECT_EQ(E.ActiveControl(), E.EditGrid);
+      E.EditGrid->Perform(WM_KEYDOWN, VK_RETURN);
+      EXPECT_TRUE(E.Sent);
+    });
+    View->Grid3Page.EditBtn->Click();
+  }
+  EXPECT_EQ(View->DirGrid->Cells(0, 1), LineID);
+  EXPECT_EQ(View->DirGrid->Cells(4, 1), "70");
+  EXPECT_EQ(View->Detail[9]->Text(), "70");
   // Cancelling the editor sends no line.
   Db->Recorder.Clear();
   {
@@ -112,7 +142,7 @@ TEST_F(ViewFieldsTest, Grid3LinesGoThroughTheRowEditorAndMoveTheLinkedDetail) {
     View->Grid3Page.EditBtn->Click();
   }
   for (const auto& V : Db->Recorder.Verbs()) EXPECT_NE(V.substr(0, 1), "X");
-  EXPECT_EQ(View->Detail[9]->Text(), "55");
+  EXPECT_EQ(View->Detail[9]->Text(), "70");
 }
 
 // Grid 3's "Summary": the money column is offered to summarise, and the range boxes take the
@@ -452,6 +482,27 @@ TEST_F(ViewFieldsTest, BarcodeAndLinkFieldsFollowTheirKinds) {
     });
     ClickField(View->Detail[6]);
   }
+  // Digits typed right after the click, while the record is saved and the settings read, go into
+  // the box's Barcode box in place of the code it shows, not into the field or Barcode Type.
+  {
+    int Typed = 0;
+    View->Session->BeforeSend = [&](const std::string&) {
+      View->Detail[6]->Perform(WM_CHAR, static_cast<WPARAM>('7' + Typed % 2));
+      ++Typed;
+    };
+    TCheckedModalScript Script;
+    Script.ExpectForm("Edit Barcode", [&](TCustomForm& F) {
+      auto& E = dynamic_cast<TEditBarcodeForm&>(F);
+      EXPECT_EQ(E.BarCodeValue->Text(), Typed >= 2 ? "78" : "");
+      EXPECT_EQ(E.BarcodeType->Text(), "bcCode39");
+      EXPECT_EQ(E.ActiveControl(), E.BarCodeValue);
+      E.CancelBtn->Click();
+    });
+    ClickField(View->Detail[6]);
+    View->Session->BeforeSend = nullptr;
+    EXPECT_EQ(Typed, 2);
+  }
+  EXPECT_EQ(View->Detail[6]->Text(), "123456");
 
   // A URL field: "Set URL" through its input box, "Jump to URL" through the redirect page; a
   // scheme other than http, https or mailto never reaches the shell.

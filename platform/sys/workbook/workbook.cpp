@@ -312,8 +312,11 @@ void TRange::SetValue(const TVarArray& value) {
     // Numbers and dates go in as numbers, each with the cell style that shows it as the text did.
     TWorkbook& book = FSheet.Parent();
     numbers.resize(static_cast<std::size_t>(value.Rows()) * static_cast<std::size_t>(value.Cols()));
-    const std::string dateStyle = DateFormatCode(FormatSettings.ShortDateFormat);
-    const std::string dateTimeStyle = DateFormatCode(FormatSettings.ShortDateFormat + " " + FormatSettings.LongTimeFormat);
+    // In the date format the workbook was opened with: the one its writer reads its dates in.
+    const std::string& dateFormat =
+        book.FCellStyles.DateFormat.empty() ? FormatSettings.ShortDateFormat : book.FCellStyles.DateFormat;
+    const std::string dateStyle = DateFormatCode(dateFormat);
+    const std::string dateTimeStyle = DateFormatCode(dateFormat + " " + FormatSettings.LongTimeFormat);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       const TVarTyped& t = typed[i];
       TCellNumber& n = numbers[i];
@@ -867,8 +870,9 @@ TWorkbook& TWorkbooks::Open(const std::string& fileName, const std::string& date
   return *FBooks.back();
 }
 
-TWorkbook& TWorkbooks::Add() {
+TWorkbook& TWorkbooks::Add(const std::string& dateFormat) {
   std::unique_ptr<TWorkbook> book(new TWorkbook());
+  book->FCellStyles.DateFormat = dateFormat;
   book->Load(NewWorkbookParts());
   FBooks.push_back(std::move(book));
   return *FBooks.back();

@@ -205,10 +205,12 @@ public:
   TWorkbook& Item(int index);
   // Reads a workbook file, recognised by its signature whatever its extension: a zip package
   // (.xlsx) or an older binary workbook (.xls). Its date cells read as dates in `dateFormat`
-  // (as DateCellText writes them), in the short date format when that is empty.
+  // (as DateCellText writes them), in the short date format when that is empty; the dates a
+  // range is given show in that format too.
   TWorkbook& Open(const std::string& fileName, const std::string& dateFormat = {});
-  // A new workbook of one empty sheet "Sheet1".
-  TWorkbook& Add();
+  // A new workbook of one empty sheet "Sheet1"; its dates show in `dateFormat` (the short date
+  // format when that is empty).
+  TWorkbook& Add(const std::string& dateFormat = {});
   void CloseAll();
 
 private:

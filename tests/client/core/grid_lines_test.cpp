@@ -233,6 +233,21 @@ TEST_F(GridLineServerTest, InsertEditMoveRemoveChangeTheLinkedDetail) {
   Commands->EditClick(3, 1);
   EXPECT_EQ(View.Editors.Details[4], "10");
   EXPECT_EQ(Shown()[1][1], "8");
+  // The editor's ID cell holding the other line's ID, or an ID no line has: the edit still goes
+  // to the line it was opened on, the other line keeps its values and no line is added.
+  for (const std::string& Typed : {G[2][0], std::string("999")}) {
+    Commands->OpenRowEditor = [&](int Grid, int Row) { return Commands->SendRowEditor(Grid, Row, {Typed, "9", "bolts"}); };
+    Commands->EditClick(3, 1);
+    TCellRows After = Shown();
+    for (auto& Row : After) Row.resize(3);
+    ASSERT_EQ(After.size(), 4u) << Typed;
+    EXPECT_EQ(After[1], (std::vector<std::string>{G[1][0], "9", "bolts"})) << Typed;
+    EXPECT_EQ(After[2], (std::vector<std::string>{G[2][0], "2", "nuts"})) << Typed;
+  }
+  EXPECT_EQ(View.Editors.Details[4], "11");
+  Commands->OpenRowEditor = [&](int Grid, int Row) { return Commands->SendRowEditor(Grid, Row, {G[1][0], "8", "bolts"}); };
+  Commands->EditClick(3, 1);
+  EXPECT_EQ(View.Editors.Details[4], "10");
   // Move the second line up.
   int Selected = -1;
   Commands->SelectRow = [&](int, int Row) { Selected = Row; };

@@ -222,8 +222,15 @@ TEST(QuickReportRows, FiltersStayOnActivationAndDatesFollowTheDatabaseFormat) {
   D.SetCells(2, 1, "15/03/2020");
   D.SetCells(2, 2, "02/06/2021");
   D.SetCells(2, 5, "31/05/2019");
-  Day.SetDateFilter(2, "03/01", "05/31", "03/01 to 05/31");
+  // Its range is typed day first too: 1 March to 31 May ("03/01" would be 3 January there).
+  EXPECT_EQ(Day.RangeOrder(), "DD/MM");
+  EXPECT_EQ(R.RangeOrder(), "MM/DD");
+  Day.SetDateFilter(2, "01/03", "31/05", "01/03 to 31/05");
   EXPECT_EQ(Column(Day.DisplayGrid(), 0), (std::vector<std::string>{"Maker", "Acme", "Bolt", "Bolt"}));
+  Day.SetDateFilter(2, "01/06", "10/06", "01/06 to 10/06");
+  EXPECT_EQ(Column(Day.DisplayGrid(), 1), (std::vector<std::string>{"Date Bought", "02/06/2021"}));
+  Day.SetDateFilter(2, "01/03", "05/31", "bad");  // no 31st month
+  EXPECT_EQ(Day.DisplayGrid().Cells(0, 1), "");
   // The page header's date is written as the cells are (10 April).
   EXPECT_EQ(Day.TodayText(), "10/04/2026");
   EXPECT_EQ(R.TodayText(), "04/10/2026");
@@ -255,6 +262,12 @@ TEST(QuickReportRows, HeaderFooterCaptionsAndTheDateRangeDialog) {
   TEditDateRangeForm Both("!90/00;1;_", "03/01", "04/30");
   Both.OKBtn->Click();
   EXPECT_EQ(Both.Result.Range, "03/01 to 04/30");
+  EXPECT_FALSE(Both.OrderLabel->Visible());
+  // The window names the order its blanks take.
+  TEditDateRangeForm Ordered("!90/00;1;_", "", "", "DD/MM");
+  EXPECT_TRUE(Ordered.OrderLabel->Visible());
+  EXPECT_EQ(Ordered.OrderLabel->Caption(), "DD/MM");
+  EXPECT_EQ(Ordered.FromDate->Hint(), "DD/MM");
 }
 
 TEST(QuickReportPreview, PagesHeaderKeptWhenSwitchedOffAndPageOne) {
@@ -375,6 +388,25 @@ TEST_F(QuickReportTest, ExcelExportWritesAnXlsxWorkbookUnderAnXlsxName) {
     EXPECT_EQ(CaptureCommand("/usr/bin/python3 -c \"import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active;"
                              " print(sum(c.value for c in ws['B'][1:]))\" '" + Written.string() + "'"),
               "243.25\n");
+  }
+  // Dates are the days the database's format names and show in that format, day first here.
+  for (const std::string Format : {"dd/mm/yyyy", "mm/dd/yyyy"}) {
+    TQuickReport& R = Report.Report();
+    R.DateFormat = Format;
+    FillReport(R);
+    const bool DayFirst = Format[0] == 'd';
+    R.DataGrid().SetCells(2, 1, DayFirst ? "02/06/2021" : "06/02/2021");
+    R.SetDateFilter(2, "", "", "");
+    const fs::path Written = Root / ("dates " + Format.substr(0, 2) + ".xlsx");
+    {
+      TCheckedModalScript Script;
+      Script.ExpectSaveFile("*.xlsx", (Root / ("dates " + Format.substr(0, 2))).string());
+      Script.ExpectMessage("File exported to \"" + Written.string() + "\".", mrOk);
+      Report.ExcelExportBtn->Click();
+    }
+    EXPECT_EQ(CaptureCommand("/usr/bin/python3 -c \"import openpyxl,sys; c=openpyxl.load_workbook(sys.argv[1]).active['B2'];"
+                             " print(c.value.date(), c.number_format)\" '" + Written.string() + "'"),
+              "2021-06-02 " + Format.substr(0, 2) + "\\/" + Format.substr(3, 2) + "\\/yyyy\n");
   }
 }
 

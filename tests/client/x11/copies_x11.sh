@@ -8,7 +8,11 @@
 #   copy's own picture file, the same bytes as the original's;
 # - Read Only ticked: the record's edits are drawn read-only (no white left in them), and white
 #   again once it is unticked;
-# - the Parts page's row editor: a click into a cell, End, then typing adds to the cell;
+# - the Parts page's row editor: a click into a cell, End, then typing adds to the cell; then, by
+#   keys alone on the second line: Up from the first value stays among the values (a line's ID
+#   typed there would send the edit to that line), Tab leaves the grid and Return on OK finishes;
+# - a click on Quantity, "5" typed at once: all in Edit Quantity's amount, Return adds it; a click
+#   on Barcode, "4242" typed at once: all in Edit Barcode's Barcode box;
 # - the search window: a click on a Value cell opens "Select Range", and "Maker 1" typed at once
 #   (no wait after the click) is all in its From box; a key on the current Value cell opens it
 #   too, and "Rec 1" typed so (no wait after its first key) is all in its From box;
@@ -16,7 +20,8 @@
 #   nothing kept for Insert; put back to "85.00", Copy and Insert: the copy stores "85.00".
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
-# editable_record.png, readonly_record.png, row_editor_end.png, range_typed.png,
+# editable_record.png, readonly_record.png, row_editor_end.png, row_editor_keys.png,
+# quantity_typed.png, barcode_typed.png, range_typed.png,
 # range_key_typed.png, copy_refused_box.png, price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
@@ -164,6 +169,52 @@ xdotool click 1
 gone '^Edit$'
 step "row editor: End, then typing"
 
+# ---- The row editor by keys alone, on the second line ----
+# Up from the first value ("Part"); "1" (the first line's ID, had Up reached the ID); Down;
+# "9" into Quantity; Tab to OK and Return.  The edit goes to the second line only.
+in_main $line_x $line_y
+xdotool key Down
+opens '^Edit$' in_main $edit_btn_x $edit_btn_y
+editor=$(the_window '^Edit$')
+painted "$editor"
+x11_must 10 "the row editor to have the keyboard" has_keys "$editor"
+xdotool key Up type --delay 40 "1"
+xdotool key Down type --delay 40 "9"
+xdotool key Tab
+drawn "$out/row_editor_keys.png" "$editor"
+xdotool key Return
+x11_poll 30 "the row editor to close" not_shown "^Edit$" || fail "Tab then Return did not finish the line (see row_editor_keys.png)"
+step "row editor by keys"
+
+# ---- Keys typed as a field's box opens: all in its first box ----
+in_main $details_tab_x $tab_y
+quantity_y=268 barcode_x=555 barcode_y=376
+xdotool mousemove $((mx + number_x + 60)) $((my + quantity_y + 7)) click 1 type --delay 12 "5"
+quantity=$(window "Edit Quantity") || fail "a click on Quantity opened no Edit Quantity box"
+painted "$quantity"
+drawn "$out/quantity_typed.png" "$quantity"
+typed=$(x11_copied)
+[ "$typed" = 5 ] || fault "Edit Quantity's amount holds '$typed', not the 5 typed as it opened"
+xdotool key Return
+gone '^Edit Quantity$'
+step "Edit Quantity: '$typed' typed as it opened"
+menu_bar_enabled
+xdotool mousemove $((mx + barcode_x)) $((my + barcode_y)) click 1 type --delay 12 "4242"
+barcode=$(window "Edit Barcode") || {
+  geometry "$main"
+  shot "$out/no_barcode_box.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  fail "a click on Barcode opened no Edit Barcode box (see no_barcode_box.png)"
+}
+painted "$barcode"
+drawn "$out/barcode_typed.png" "$barcode"
+typed=$(x11_copied)
+[ "$typed" = 4242 ] || fault "Edit Barcode's focused box holds '$typed', not the 4242 typed as it opened"
+geometry "$barcode"
+pointed $((X + 480)) $((Y + 325)) "Edit Barcode's OK"
+xdotool click 1
+gone '^Edit Barcode$'
+step "Edit Barcode: '$typed' typed as it opened"
+
 # ---- Keys typed as a box opens: all of them reach it ----
 opens '^Search$' tool $search_x
 search=$(window Search 400) || fail "no search window"
@@ -258,6 +309,14 @@ cmp -s "$R/Data/database/$first.im1" "$R/Data/database/$copy_code.im1" ||
   fault "the copy has no picture file $copy_code.im1 of the original's bytes"
 grep -q "|1,1,Ann Example Jr|" <<< "$copy_line" ||
   fault "the Part cell edited with End stored '$(grep -o '1,1,[^|]*' <<< "$copy_line")', not 'Ann Example Jr'"
+grep -q "0,1,1|1,1,Ann Example Jr|2,1,555 0101|" <<< "$copy_line" ||
+  fault "the first line is not as edited with End: $(cut -f7 <<< "$copy_line")"
+grep -q "|0,2,2|1,2,1|2,2,9|" <<< "$copy_line" ||
+  fault "the second line does not hold the keys' edit (Part 1, Quantity 9): $(cut -f7 <<< "$copy_line")"
+[ "$(grep -o '|0,[0-9]*,' <<< "|$(cut -f7 <<< "$copy_line")" | wc -l)" = 2 ] ||
+  fault "the copy has other lines than its two: $(cut -f7 <<< "$copy_line")"
+[ "$(cut -f9 <<< "$copy_line")" = 8 ] || fault "the copy stored Quantity '$(cut -f9 <<< "$copy_line")', not 3 + 5"
+[ "$(cut -f10 <<< "$copy_line")" = 4242 ] || fault "the copy stored Barcode '$(cut -f10 <<< "$copy_line")', not 4242"
 [ "$(cut -f6 <<< "$copy_line")" = 0 ] || fault "the copy stayed read-only"
 second_copy=$(grep -P "^[^\t]*\tBrass Lamp \(1\) \(1\)\t" "$out/database.txt" || true)
 [ -n "$second_copy" ] || fault "no copy 'Brass Lamp (1) (1)' of the copy was stored"
