@@ -8,6 +8,7 @@
 #include "platform/rtl/sysutils.h"
 #include "print/preview.h"
 #include "print/preview_companions.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/list_controls.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/screen.h"
@@ -74,6 +75,13 @@ TControl* MakeProgressBar(TComponent* Owner, TWinControl* Parent, const std::str
 
 void SetProgressPosition(TControl* Bar, int Position) {
   if (auto* P = dynamic_cast<TProgressBar*>(Bar)) P->SetPosition(Position);
+}
+
+void CloseOnEscape(TCustomForm& Form, TMessage& Message) {
+  if (Message.Msg != CM_DIALOGKEY || Message.WParam != VK_ESCAPE || Message.Result != 0) return;
+  if (!KeyboardShiftState().Empty()) return;
+  Message.Result = 1;
+  Form.Close();
 }
 
 TPoint CursorPosition() {
