@@ -18,7 +18,8 @@
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
 # editable_record.png, readonly_record.png, row_editor_end.png, range_typed.png,
-# range_key_typed.png, copy_refused_box.png, price_copied.png.
+# range_key_typed.png, range_ok_focused.png, range_specific_typed.png, copy_refused_box.png,
+# price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" make_db="$3" out="$4"
@@ -209,7 +210,9 @@ typed=$(x11_copied)
 step "Select Range: '$typed' typed, its first key opening it"
 # By keys: Tab to the specific record's box (past To and the range's OK), a value, and Enter there
 # takes it: the box closes and the Value cell shows it.
-xdotool key Tab Tab Tab
+xdotool key Tab Tab
+drawn "$out/range_ok_focused.png" "$range"  # the range's OK shows that it has the focus
+xdotool key Tab
 xdotool type --delay 12 "Rec 2"
 drawn "$out/range_specific_typed.png" "$range"
 xdotool key Return
