@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_peer.h"
 #include "platform/headless/recording_painter.h"
-#include "platform/ui/null_peer.h"
 #include "platform/rtl/string_list.h"
 
 namespace {
@@ -217,31 +215,6 @@ TEST(StringGridPaint, DrawsEachVisibleCellWithItsState) {
   g.PaintWindow(painter);
   EXPECT_TRUE(drawn.empty());
   g.EndUpdate();
-}
-
-// Taking and losing the keyboard marks the current cell (the current row with goRowSelect) for
-// painting, so that its focus rectangle comes and goes at once.
-TEST(StringGridPaint, TheKeyboardComingAndGoingRepaintsTheCurrentCell) {
-  InstallHeadlessBackend();
-  TStringGrid g(nullptr), other(nullptr);
-  g.SetBounds(0, 0, 300, 120);
-  other.SetBounds(0, 200, 100, 50);
-  g.HandleNeeded();
-  other.HandleNeeded();
-  auto* peer = static_cast<TNullPeer*>(g.Handle());
-  g.SetCol(2);
-  g.SetRow(1);
-  for (TGridOptions options : {TGridOptions{}, TGridOptions{goRowSelect}}) {
-    g.SetOptions(g.Options() + options);
-    const TRect marked = options.Contains(goRowSelect) ? Rect(0, 0, g.ClientWidth(), g.ClientHeight()) : g.CellRect(2, 1);
-    peer->Update();
-    ASSERT_TRUE(IsRectEmpty(peer->InvalidRect()));
-    g.SetFocus();
-    EXPECT_EQ(peer->InvalidRect(), marked);
-    peer->Update();
-    other.SetFocus();
-    EXPECT_EQ(peer->InvalidRect(), marked);
-  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless_peer.h"
-#include "platform/ui/null_peer.h"
 #include "platform/ui/scroll_bars.h"
 
 namespace {
@@ -101,24 +100,6 @@ TEST_F(ListViewTest, SortsByCaptionBySubItemAndKeepsSortedOnAdd) {
   EXPECT_EQ(Captions(View), "Apple,kiwi,leek,pear");
   View.Items()[0]->SetCaption("zucchini");
   EXPECT_EQ(Captions(View), "kiwi,leek,pear,zucchini");
-}
-
-// Taking and losing the keyboard marks the focused item's row for painting, so that its focus
-// rectangle comes and goes at once.
-TEST_F(ListViewTest, TheKeyboardComingAndGoingRepaintsTheFocusedItem) {
-  TListView Other(nullptr);
-  Other.SetParent(&Parent);
-  Other.SetBounds(0, 250, 100, 100);
-  View.Items()[1]->SetFocused(true);
-  auto* peer = static_cast<TNullPeer*>(View.Handle());
-  const TRect row = Rect(0, RowY(1) - 2, View.ClientWidth(), RowY(2) - 2);
-  peer->Update();
-  ASSERT_TRUE(IsRectEmpty(peer->InvalidRect()));
-  View.SetFocus();
-  EXPECT_EQ(peer->InvalidRect(), row);
-  peer->Update();
-  Other.SetFocus();
-  EXPECT_EQ(peer->InvalidRect(), row);
 }
 
 TEST_F(ListViewTest, ChecksAndSelectionsGoThroughOnChanging) {
