@@ -47,6 +47,7 @@ TBarCodeForm::TBarCodeForm(TReportWindows& Windows) : TForm(nullptr), FWindows(W
   Html.Add("3. Scan the barcode.");
   Instructions->SetHTMLText(Html);
   CloseForm = MakeCaptioned<TButton>(this, this, "CloseForm", "Close", 130, 384, 80, 27);
+  CloseForm->SetCancel(true);
 
   auto Refocus = [this](TObject*) {
     if (ScanCode->CanFocus()) ScanCode->SetFocus();
@@ -130,7 +131,9 @@ TEditBarcodeForm::TEditBarcodeForm(TReportWindows& Windows, TBarcodeSettings& Da
   BarCodeScanbtn = MakeCaptioned<TButton>(this, this, "BarCodeScanbtn", "Scan Barcode", 490, 164, 120, 27);
   PrintBarCodeBtn = MakeCaptioned<TButton>(this, this, "PrintBarCodeBtn", "Print Selected Barcode", 360, 224, 250, 27);
   OKBtn = MakeCaptioned<TButton>(this, this, "OKBtn", "OK", 440, 312, 80, 27);
+  OKBtn->SetDefault(true);
   CancelBtn = MakeCaptioned<TButton>(this, this, "CancelBtn", "Cancel", 530, 312, 80, 27);
+  CancelBtn->SetCancel(true);
   Barcode1 = new TBarcodeSymbol(this);
   Barcode1->SetModul(1);
   Barcode1->SetRatio(2);

@@ -168,8 +168,15 @@ TSelectRangeForm::TSelectRangeForm(TReportHost& Host, TSearchTerm* Term, std::st
     Finish(FSchedule ? criterion::ScheduleSpecificOK(FTerm, FCell, Value, Day1->Text())
                      : criterion::RangeSpecificOK(FTerm, FCell, Value));
   };
-  for (TMaskEdit* E : {LowValue, HighValue, RecordValue})
+  for (TMaskEdit* E : {LowValue, HighValue, RecordValue}) {
     E->OnClick = [this, E](TObject*) { EditClick(E); };
+    // Enter in a box presses the OK of the box's own group: the range's or the specific record's.
+    E->OnKeyDown = [this, E](TObject*, WORD& Key, TShiftState Shift) {
+      if (Key != VK_RETURN || !Shift.Empty()) return;
+      Key = 0;
+      (E == RecordValue ? RecordOKBtn : RangeOKBtn)->Click();
+    };
+  }
 }
 
 void TSelectRangeForm::Prepare(const std::string& LowDefault, const std::string& HighDefault,

@@ -51,6 +51,7 @@ TDataSummaryForm::TDataSummaryForm(TReportWindows& Windows, TQnStringGrid& Sourc
   for (int c = 0; c < 6; ++c) SummaryGrid->SetCells(c, 0, TDataSummary::Headers[static_cast<std::size_t>(c)]);
   GenerateBtn = MakeCaptioned<TButton>(this, this, "GenerateBtn", "Generate", 300, 396, 80, 27);
   OKBtn = MakeCaptioned<TButton>(this, this, "OKBtn", "OK", 396, 396, 80, 27);
+  OKBtn->SetCancel(true);
   GenerateBtn->OnClick = [this](TObject*) { FillSummaryGrid(); };
   FilterField->OnChange = [this](TObject*) { FillSummaryGrid(); };
   SummaryField->OnChange = [this](TObject*) { FillSummaryGrid(); };
@@ -119,6 +120,7 @@ TGridDataSummaryForm::TGridDataSummaryForm(TReportWindows& Windows, bool Grid3, 
   FindBtn = MakeCaptioned<TButton>(this, Panel1, "FindBtn", "Find", 104, 32, 80, 27);
   PrintBtn = MakeCaptioned<TButton>(this, Panel1, "PrintBtn", "Print", 200, 32, 80, 27);
   CloseBtn = MakeCaptioned<TButton>(this, Panel1, "CloseBtn", "Close", 296, 32, 80, 27);
+  CloseBtn->SetCancel(true);
   FindItem = new TFindDialog(this);
   Grid3SummaryBtn->OnClick = [this](TObject*) { GridSummaryBtnClick(); };
   FindBtn->OnClick = [this](TObject*) { FindBtnClick(); };

@@ -82,6 +82,11 @@ TEmailForm::TEmailForm(TReportWindows& Windows) : TForm(nullptr), FWindows(Windo
   FLogic.OnStatus = [this] { ShowList(); };
 }
 
+void TEmailForm::WndProc(TMessage& Message) {
+  TForm::WndProc(Message);
+  form_parts::CloseOnEscape(*this, Message);
+}
+
 TEmailForm::~TEmailForm() = default;
 
 void TEmailForm::SetRecipients(const std::vector<TEmailRecipient>& Items) {

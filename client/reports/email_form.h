@@ -17,6 +17,12 @@ class TEmailForm : public TForm {
 public:
   explicit TEmailForm(TReportWindows& Windows);
   ~TEmailForm() override;
+
+protected:
+  // Escape closes the window.
+  void WndProc(TMessage& Message) override;
+
+public:
   TEmailSender& Logic() { return FLogic; }
 
   // The recipients into the list, each checked and not sent.

@@ -78,6 +78,13 @@ void SetProgressPosition(TControl* Bar, int Position) {
   if (auto* P = dynamic_cast<TProgressBar*>(Bar)) P->SetPosition(Position);
 }
 
+void CloseOnEscape(TCustomForm& Form, TMessage& Message) {
+  if (Message.Msg != CM_DIALOGKEY || Message.WParam != VK_ESCAPE || Message.Result != 0) return;
+  if (!KeyboardShiftState().Empty()) return;
+  Message.Result = 1;
+  Form.Close();
+}
+
 TPoint CursorPosition() {
   TPoint P{0, 0};
   GetCursorPos(&P);

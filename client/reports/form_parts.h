@@ -84,6 +84,10 @@ TPoint CursorPosition();
 // Box, its first box, in place of what it holds, as into a selected text; entering the box then
 // keeps them rather than selecting them for the next key to replace.
 void TypeAheadInto(TCustomForm& Form, TCustomEdit& Box, const std::u32string& Keys);
+// For a window closed by a tool button or by a button on one of its pages, called after the
+// window's own handling of Message: Escape that no control took (no cancel button, no editor
+// that keeps it) closes Form, as a dialog's Cancel would.
+void CloseOnEscape(TCustomForm& Form, TMessage& Message);
 
 // The page and zoom buttons of a preview window, 22 pixels square and sized to fit them, with
 // Left and Top their place on Parent (28 pixels high: a row of 34 holds them).

@@ -60,6 +60,11 @@ TGraphDisplay::TGraphDisplay(TReportWindows& Windows) : TForm(nullptr), FWindows
   Splitter1->OnMoved = [this](TObject*) { FormResize(); };
 }
 
+void TGraphDisplay::WndProc(TMessage& Message) {
+  TForm::WndProc(Message);
+  form_parts::CloseOnEscape(*this, Message);
+}
+
 TGraphDisplay::~TGraphDisplay() = default;
 
 void TGraphDisplay::FormResize() {

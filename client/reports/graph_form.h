@@ -19,6 +19,11 @@ public:
   explicit TGraphDisplay(TReportWindows& Windows);
   ~TGraphDisplay() override;
 
+protected:
+  // Escape closes the window.
+  void WndProc(TMessage& Message) override;
+
+public:
   void FormActivate();
   void MakeBranch(int Description);
   // Draws the graph of the selected node.

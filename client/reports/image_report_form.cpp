@@ -108,6 +108,11 @@ TImageReportForm::TImageReportForm(TReportWindows& Windows) : TForm(nullptr), FW
   };
 }
 
+void TImageReportForm::WndProc(TMessage& Message) {
+  TForm::WndProc(Message);
+  form_parts::CloseOnEscape(*this, Message);
+}
+
 TImageReportForm::~TImageReportForm() = default;
 
 void TImageReportForm::BuildLayoutPage() {

@@ -42,6 +42,11 @@ public:
   explicit TImageReportForm(TReportWindows& Windows);
   ~TImageReportForm() override;
 
+protected:
+  // Escape closes the window.
+  void WndProc(TMessage& Message) override;
+
+public:
   // ---- Inputs of the opener ----
   std::array<image_report::TImageSlot, 6> ImageSlots;
   image_report::TReportRecord Record;

@@ -156,6 +156,7 @@ TEditDateRangeForm::TEditDateRangeForm(const std::string& Mask, const std::strin
   }
   ClearBtn = MakeCaptioned<TButton>(this, this, "ClearBtn", "Clear", 200, 8, 80, 25);
   OKBtn = MakeCaptioned<TButton>(this, this, "OKBtn", "OK", 114, 80, 80, 25);
+  OKBtn->SetDefault(true);
   CancelBtn = MakeCaptioned<TButton>(this, this, "CancelBtn", "Cancel", 200, 80, 80, 25);
   CancelBtn->SetCancel(true);
   const std::string EditMask = Mask.empty() ? "!9090/90/00;1;_" : Mask;
@@ -219,6 +220,7 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   SaveHTML = MakeCaptioned<TButton>(this, Bottom, "SaveHTML", "HTML Export", 480, 6, 90, 27);
   UpdateBtn = MakeCaptioned<TButton>(this, Bottom, "UpdateBtn", "Update", 580, 6, 80, 27);
   OKButton = MakeCaptioned<TButton>(this, Bottom, "OKButton", "OK", 666, 6, 80, 27);
+  OKButton->SetCancel(true);
 
   Pages = Make<TPageControl>(this, this, "Pages", 0, 0, 760, 520);
   Pages->SetAlign(alClient);

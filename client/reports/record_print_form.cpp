@@ -222,6 +222,7 @@ TRTFForm::TRTFForm(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows) 
   record_print::ResetLabelStart(*PrintColumn, *PrintRow);
   AllPageBtn = MakeCaptioned<TCheckBox>(this, OKPanel, "AllPageBtn", "Page", 570, 8, 60, 20);
   OKButton = MakeCaptioned<TButton>(this, OKPanel, "OKButton", "OK", 670, 40, 80, 27);
+  OKButton->SetCancel(true);
   OKButton->OnClick = [this](TObject*) { Close(); };
   auto Changed = [this](TObject*) { Rebuild(); };
   PlainPaperBtn->OnClick = Changed;

@@ -58,6 +58,7 @@ TReminderForm::TReminderForm(TReportWindows& Windows)
   PrintReminder = MakeCaptioned<TButton>(this, ReminderPanel, "PrintReminder", "Print", 100, 64, 80, 25);
   AddBtn = MakeCaptioned<TButton>(this, ReminderPanel, "AddBtn", "Add", 192, 64, 80, 25);
   CloseBtn = MakeCaptioned<TButton>(this, ReminderPanel, "CloseBtn", "Close", 284, 64, 80, 25);
+  CloseBtn->SetCancel(true);
   DateMenu = new TPopupMenu(this);
   DateMenu->SetName("DateMenu");
   SetDate = AddItem(this, DateMenu->Items(), "SetDate", "Set Date");
@@ -198,6 +199,7 @@ TFaxReportForm::TFaxReportForm(TReportWindows& Windows, bool Quantity)
   MakeCaptioned<TLabel>(this, ControlPanel, "HintLabel", "To view record, double click row.", 8, 8, 240, 17);
   PrintDirectoryBtn = MakeCaptioned<TButton>(this, ControlPanel, "PrintDirectoryBtn", "Print", 220, 28, 80, 25);
   CloseBtn = MakeCaptioned<TButton>(this, ControlPanel, "CloseBtn", "OK", 310, 28, 80, 25);
+  CloseBtn->SetCancel(true);
   PrintMenu = new TPopupMenu(this);
   PrintMenu->SetName("PrintMenu");
   // RPrintDialog: the print settings of the grid; "Print" asks the print dialog first.

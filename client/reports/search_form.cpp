@@ -179,6 +179,11 @@ TSearch::TSearch(TReportWindows& Windows)
   FormResize();
 }
 
+void TSearch::WndProc(TMessage& Message) {
+  TForm::WndProc(Message);
+  form_parts::CloseOnEscape(*this, Message);
+}
+
 TSearch::~TSearch() = default;
 
 int TSearch::CurrentRow() const { return SearchGrid->Row(); }

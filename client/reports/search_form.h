@@ -24,6 +24,11 @@ public:
   explicit TSearch(TReportWindows& Windows);
   ~TSearch() override;
 
+protected:
+  // Escape closes the window.
+  void WndProc(TMessage& Message) override;
+
+public:
   TSearchTerms& Terms() { return *FTerms; }
 
   TToolBar* ToolBar = nullptr;

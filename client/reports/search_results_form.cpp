@@ -88,6 +88,11 @@ TSnapShot::TSnapShot(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows
   };
 }
 
+void TSnapShot::WndProc(TMessage& Message) {
+  TForm::WndProc(Message);
+  form_parts::CloseOnEscape(*this, Message);
+}
+
 TSnapShot::~TSnapShot() = default;
 
 void TSnapShot::LoadSearchDisplay() {
@@ -124,6 +129,7 @@ TSelectSpreadsheetForm::TSelectSpreadsheetForm(const TFieldCaptions& Captions, s
   MoveUpBtn = MakeCaptioned<TButton>(this, this, "MoveUpBtn", "Move Up", 240, 100, 100, 25);
   MoveDownBtn = MakeCaptioned<TButton>(this, this, "MoveDownBtn", "Move Down", 240, 130, 100, 25);
   OKBtn = MakeCaptioned<TButton>(this, this, "OKBtn", "OK", 190, 280, 75, 25);
+  OKBtn->SetDefault(true);
   CancelBtn = MakeCaptioned<TButton>(this, this, "CancelBtn", "Cancel", 270, 280, 75, 25);
   CancelBtn->SetModalResult(mrCancel);
   CancelBtn->SetCancel(true);

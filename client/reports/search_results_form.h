@@ -23,6 +23,12 @@ public:
   explicit TSnapShot(TReportWindows& Windows);
   ~TSnapShot() override;
 
+protected:
+  // Escape closes the window.
+  void WndProc(TMessage& Message) override;
+
+public:
+
   TSearchResults& Results() { return *FResults; }
   void LoadSearchDisplay();
   void FormActivate();

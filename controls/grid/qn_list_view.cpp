@@ -254,7 +254,8 @@ void TQnListView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
     const int item = SubItemHitTest(X, Y, &sub);
     ClickLink(LinkAt(X, Y));
     if (ReArrangeItems) FDragItem = item;
-    if (item >= 0 && Checkboxes() && X < 15) Items()[item]->SetChecked(!Items()[item]->Checked());
+    // A press on an item's check box toggles it in the base list, once: toggled here as well, the
+    // box kept its mark.
     FCurrentItem = item;
     FCurrentSubItem = (SubItemEdit || SubItemSelect) && sub >= 0 ? sub : 0;
   }

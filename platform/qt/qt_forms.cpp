@@ -503,12 +503,40 @@ QStringList QtNameFilters(const std::string& filter) {
   return out;
 }
 
+// The window a standard box opens over takes the keyboard back once the box has gone: with no
+// window manager nothing else gives it back, and keys went to no window until a click.
+class TBoxOpener {
+public:
+  TBoxOpener() : FWindow(ActiveWindow()), FForm(Screen().ActiveForm()) {}
+  TBoxOpener(const TBoxOpener&) = delete;
+  TBoxOpener& operator=(const TBoxOpener&) = delete;
+  ~TBoxOpener() {
+    if (!FWindow || !FWindow->isVisible() || Offscreen()) return;
+    // The activation news of a window Qt takes for active already never comes: waiting for it
+    // would hold back the news of the next window a person activates.
+    if (!FWindow->isActiveWindow()) gRequestedActive = FWindow.data();
+    FWindow->activateWindow();
+    // The control that had the keyboard takes it again, rather than the toolkit's choice in
+    // that window (which would enter, and select, another box).
+    bool formShown = false;
+    for (int i = 0; i < Screen().FormCount(); ++i) formShown |= Screen().Forms(i) == FForm;
+    TWinControl* focus = GetFocus();
+    if (formShown && focus && GetParentForm(focus) == FForm && focus->HandleAllocated()) focus->Handle()->SetFocus();
+  }
+  QWidget* Window() const { return FWindow.data(); }
+
+private:
+  QPointer<QWidget> FWindow;
+  TCustomForm* FForm;
+};
+
 class TQtModalService : public TModalService {
 public:
   TModalResult Message(const TMessageRequest& r) override {
     // Once a quit came from outside no box waits for an answer: the caller takes its cancel.
     if (GetApplication().QuitPending()) return TStandardErrorModalService::CancelAnswer(r.Buttons);
-    QMessageBox box(ActiveWindow());
+    TBoxOpener opener;
+    QMessageBox box(opener.Window());
     box.setWindowTitle(Q(r.Caption.empty() ? GetApplication().Title() : r.Caption));
     box.setText(Q(r.Text));
     switch (r.Type) {
@@ -536,13 +564,15 @@ public:
 
   bool Input(const std::string& caption, const std::string& prompt, std::string& value) override {
     bool ok = false;
-    QString text = QInputDialog::getText(ActiveWindow(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+    TBoxOpener opener;
+    QString text = QInputDialog::getText(opener.Window(), Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
     if (ok) value = S(text);
     return ok;
   }
 
   bool FileDialog(TFileDialogRequest& r) override {
-    QFileDialog dlg(ActiveWindow(), Q(r.Title));
+    TBoxOpener opener;
+    QFileDialog dlg(opener.Window(), Q(r.Title));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(r.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (r.Save) {
@@ -579,7 +609,8 @@ public:
   bool FontDialog(TFontRequest& r) override {
     if (!r.Font) return false;
     bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, ToQtFont(*r.Font), ActiveWindow());
+    TBoxOpener opener;
+    QFont chosen = QFontDialog::getFont(&ok, ToQtFont(*r.Font), opener.Window());
     if (!ok) return false;
     r.Font->SetName(S(chosen.family()));
     int size = chosen.pointSize();
@@ -598,7 +629,8 @@ public:
   bool ColorDialog(TColorRequest& r) override {
     for (std::size_t i = 0; i < r.CustomColors.size() && i < static_cast<std::size_t>(QColorDialog::customCount()); ++i)
       QColorDialog::setCustomColor(static_cast<int>(i), ToQColor(ColorToRGB(r.CustomColors[i])));
-    QColor c = QColorDialog::getColor(ToQColor(ColorToRGB(r.Color)), ActiveWindow());
+    TBoxOpener opener;
+    QColor c = QColorDialog::getColor(ToQColor(ColorToRGB(r.Color)), opener.Window());
     for (std::size_t i = 0; i < r.CustomColors.size() && i < static_cast<std::size_t>(QColorDialog::customCount()); ++i) {
       QColor cc = QColorDialog::customColor(static_cast<int>(i));
       r.CustomColors[i] = RGB(cc.red(), cc.green(), cc.blue());
@@ -612,7 +644,8 @@ public:
     QPrinter printer;
     printer.setCopyCount(std::max(r.Copies, 1));
     printer.setCollateCopies(r.Collate);
-    QPrintDialog dlg(&printer, ActiveWindow());
+    TBoxOpener opener;
+    QPrintDialog dlg(&printer, opener.Window());
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile;
     if (r.Options.Contains(poPageNums)) options |= QAbstractPrintDialog::PrintPageRange;
     if (r.Options.Contains(poSelection)) options |= QAbstractPrintDialog::PrintSelection;
@@ -646,17 +679,18 @@ public:
     const int current = Printer().PrinterIndex();
     const std::string chosen = current >= 0 && current < static_cast<int>(names.size()) ? names[current] : "";
     const QPrinterInfo system = QPrinterInfo::printerInfo(Q(chosen));
+    TBoxOpener opener;
     if (!system.isNull()) {
       // A printer of the system: its own page set-up.
       QPrinter printer(system);
-      QPageSetupDialog dlg(&printer, ActiveWindow());
+      QPageSetupDialog dlg(&printer, opener.Window());
       if (dlg.exec() != QDialog::Accepted) return false;
       r.PrinterName = chosen;
       return true;
     }
     // Our own writer of PDF files, which the system's page set-up cannot take: the printer is
     // chosen among all of them (its paper and orientation are the preview's own boxes).
-    QDialog dlg(ActiveWindow());
+    QDialog dlg(opener.Window());
     dlg.setWindowTitle(QStringLiteral("Printer Setup"));
     auto* form = new QFormLayout(&dlg);
     auto* list = new QComboBox(&dlg);

@@ -21,6 +21,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QStyleHints>
@@ -594,7 +595,9 @@ private:
 
 // The toolkit's own style, but for the icons of the extension buttons that a menu bar or a tool
 // bar makes in advance for when its items do not fit: read when first drawn (reading one loads
-// every picture format's plugin, some milliseconds of a window's first show).
+// every picture format's plugin, some milliseconds of a window's first show); and the focused
+// button, box or list always shows its focus. (The toolkit shows it only after a focus change
+// by its own Tab, and our windows move the focus themselves, so it never showed.)
 class TQtStyle : public QProxyStyle {
 public:
   using QProxyStyle::QProxyStyle;
@@ -603,6 +606,43 @@ public:
       return QIcon(new TLazyStandardIcon(*this, which));
     return QProxyStyle::standardIcon(which, option, widget);
   }
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    TFocusShown shown(option);
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    TFocusShown shown(option);
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    TFocusShown shown(option);
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+
+private:
+  // For one drawing, a focused element's option says the focus came by the keyboard. (Options
+  // are the caller's, made for that one drawing; the state is put back after it.)
+  class TFocusShown {
+  public:
+    explicit TFocusShown(const QStyleOption* option) : FOption(const_cast<QStyleOption*>(option)) {
+      if (!FOption || !(FOption->state & State_HasFocus) || (FOption->state & State_KeyboardFocusChange)) {
+        FOption = nullptr;
+        return;
+      }
+      FOption->state |= State_KeyboardFocusChange;
+    }
+    TFocusShown(const TFocusShown&) = delete;
+    TFocusShown& operator=(const TFocusShown&) = delete;
+    ~TFocusShown() {
+      if (FOption) FOption->state &= ~State_KeyboardFocusChange;
+    }
+
+  private:
+    QStyleOption* FOption;
+  };
 };
 
 }  // namespace

@@ -545,6 +545,21 @@ void TCustomGrid::WndProc(TMessage& Message) {
   TCustomControl::WndProc(Message);
 }
 
+void TCustomGrid::DoEnter() {
+  InvalidateCurrent();
+  TCustomControl::DoEnter();
+}
+
+void TCustomGrid::DoExit() {
+  InvalidateCurrent();
+  TCustomControl::DoExit();
+}
+
+void TCustomGrid::InvalidateCurrent() {
+  if (FOptions.Contains(goRowSelect)) InvalidateRow(FCurrent.Y);
+  else InvalidateCell(FCurrent.X, FCurrent.Y);
+}
+
 void TCustomGrid::KeyDown(WORD& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   if (Key == 0) return;

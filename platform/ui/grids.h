@@ -151,6 +151,10 @@ protected:
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // The keyboard coming or going repaints the current cell (its row with goRowSelect), whose
+  // focus rectangle comes or goes with it.
+  void DoEnter() override;
+  void DoExit() override;
 
   // Moves the current cell through SelectCell; with MoveAnchor the selection collapses to it.
   void FocusCell(int ACol, int ARow, bool MoveAnchor);
@@ -160,6 +164,7 @@ protected:
   void SetSelectionAnchor(TGridCoord Anchor) { FAnchor = Anchor; }
 
 private:
+  void InvalidateCurrent();
   void ChangeSize(int NewColCount, int NewRowCount);
   void ClampView();
   int ColLeft(int ACol) const;  // client x of a visible column's left edge, or -1

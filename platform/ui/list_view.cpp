@@ -1050,6 +1050,16 @@ void TListView::DblClick() {
   TCustomControl::DblClick();
 }
 
+void TListView::DoEnter() {
+  if (TListItem* focused = ItemFocused()) UpdateItems(focused->FIndex, focused->FIndex);
+  TCustomControl::DoEnter();
+}
+
+void TListView::DoExit() {
+  if (TListItem* focused = ItemFocused()) UpdateItems(focused->FIndex, focused->FIndex);
+  TCustomControl::DoExit();
+}
+
 void TListView::KeyDown(WORD& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   if (Key == 0 || FItems->Count() == 0) return;

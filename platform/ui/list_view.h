@@ -391,6 +391,9 @@ protected:
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void DblClick() override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
+  // The keyboard coming or going repaints the focused item, whose focus rectangle comes or goes.
+  void DoEnter() override;
+  void DoExit() override;
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
   void Resize() override;

@@ -780,8 +780,21 @@ void TCustomRichEdit::KeyPress(char32_t& Key) {
 
 void TCustomRichEdit::KeyDown(WORD& Key, TShiftState Shift) {
   TWinControl::KeyDown(Key, Shift);
-  if (FPeerTyping) return;
   bool ctrl = Shift.Contains(ssCtrl);
+  // Ctrl+B, Ctrl+I and Ctrl+U switch bold, italic and underline: off when the whole selection
+  // has it, on otherwise; with nothing selected, for what is typed next.
+  if (ctrl && !Shift.Contains(ssAlt) && !FReadOnly && (Key == 'B' || Key == 'I' || Key == 'U')) {
+    const TFontStyle style = Key == 'B' ? fsBold : Key == 'I' ? fsItalic : fsUnderline;
+    const TConsistentAttribute same = Key == 'B' ? caBold : Key == 'I' ? caItalic : caUnderline;
+    TTextAttributes& selected = SelAttributes();
+    const bool has = selected.ConsistentAttributes().Contains(same) && selected.Style().Contains(style);
+    TRichCharFormat f;
+    if (!has) f.Style = TFontStyles{style};
+    selected.Set(f, {Key == 'B' ? cfpBold : Key == 'I' ? cfpItalic : cfpUnderline});
+    Key = 0;
+    return;
+  }
+  if (FPeerTyping) return;
   int caret = FSelStart + FSelLength;
   switch (Key) {
     case VK_DELETE:

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The report windows of the installed client as a person opens them, on a real X server, over a
 # database whose records hold reminder dates, quantities, desired quantities, barcodes and prices:
-# the reminders of a date field's pop-up menu (Find, Add to the search list, which the search
-# results then show, then a record opened by a double click), the
+# the reminders of a date field's pop-up menu (Find, a mark cleared by a click in its box, Add to
+# the search list, which the search results then show without it, then a record opened by a
+# double click), the
 # quick order and the value report of the "Report and View" menu and the grid data summary of
 # grid 3, each exported through its Print window as CSV and compared with the database; the print
 # window of the rich text (exported as HTML, its preview on paper and on labels, its Printer
@@ -116,7 +117,10 @@ missing = [(code, name) for code, name in due if not re.search(re.escape(code) +
 assert not missing, f"not printed apart: {missing}\n{text}"
 PY
 geometry "$w"
-# "Add" puts the reminders on the search list: the search results show them at once.
+# A click in the middle of the first reminder's box clears its mark (the box's picture changes).
+until_changed "$out/reminder_unmarked.png" $((wx + 2)) $((wy + 17)) 16 17 \
+  xdotool mousemove $((wx + 9)) $((wy + 17 + 8)) click 1 || fail "a click on the first reminder's box left its mark"
+# "Add" puts the marked reminders on the search list: the search results show them at once.
 xdotool mousemove $((wx + (ww - 490) / 2 + 232)) $((wy + HEIGHT - 140 + 76)) click 1
 box_answer reminder_add_question Yes
 r=$(window "Search Results" 300) || fail "the search results did not show the added reminders"
@@ -125,7 +129,7 @@ rx=$X ry=$Y
 wait_ink "$out/results_rows.png" $((rx + 4)) $((ry + 84)) 120 300
 drawn "$out/reminder_added_results.png" "$r"
 listed=$(text_rows "$out/reminder_added_results.png" 4 84 120 300)
-[ "$listed" -eq "$due" ] || fail "the search results show $listed rows after Add, $due reminders were added"
+[ "$listed" -eq $((due - 1)) ] || fail "the search results show $listed rows after Add, $((due - 1)) reminders were marked"
 xdotool mousemove $((rx + 300)) $((ry + 14)) click 1  # its "Close"
 gone '^Search Results$'
 geometry "$w"

@@ -543,13 +543,22 @@ email_typed() {
   shows "$out/email_text.png" $((ox + 20)) $((oy + 85)) 200 40 30 || fail "the message's text does not show"
   drawn "$out/email_message.png" "$(newest '^Email$')"
 }
-# email_send_all: the Email window's "Send Email" page, "Select All" and "Send".
+# email_send_all [ROW...]: the Email window's "Send Email" page, "Select All", a click in the
+# middle of the box of each recipient ROW (from 0) that clears its mark, and "Send".  The list's
+# rows are 13 pixels apart; the first's top and the boxes' middle from the window's corner:
+email_row_y=128 email_box_x=25
 email_send_all() {
+  local row
   until_changed "$out/email_send_page.png" "$ox" "$oy" 569 438 \
     xdotool mousemove $((ox + 100)) $((oy + 14)) click 1 || fail "Send Email showed no recipients"
   settled "$out/email_send_page.png" "$ox" "$oy" 569 438 || fail "the Send Email page did not stop changing"
   until_changed "$out/email_all.png" "$ox" "$oy" 569 438 \
     xdotool mousemove $((ox + 157)) $((oy + 396)) click 1 || fail "Select All chose no recipients"
+  for row in "$@"; do
+    until_changed "$out/email_unmarked_$row.png" $((ox + email_box_x - 7)) $((oy + email_row_y + 13 * row)) 14 13 \
+      xdotool mousemove $((ox + email_box_x)) $((oy + email_row_y + 13 * row + 6)) click 1 ||
+      fail "a click on the box of recipient $row left its mark"
+  done
   drawn "$out/email_recipients.png" "$(newest '^Email$')"
   xdotool mousemove $((ox + 60)) $((oy + 396)) click 1   # "Send"
 }

@@ -15,14 +15,15 @@
 #   on Barcode, "4242" typed at once: all in Edit Barcode's Barcode box;
 # - the search window: a click on a Value cell opens "Select Range", and "Maker 1" typed at once
 #   (no wait after the click) is all in its From box; a key on the current Value cell opens it
-#   too, and "Rec 1" typed so (no wait after its first key) is all in its From box;
+#   too, and "Rec 1" typed so (no wait after its first key) is all in its From box; Enter in its
+#   specific record's box (reached by Tab) takes the value typed there;
 # - Price Paid typed "77,70" (no amount a total reads), then Copy: the refusal's box, and
 #   nothing kept for Insert; put back to "85.00", Copy and Insert: the copy stores "85.00".
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
 # editable_record.png, readonly_record.png, row_editor_end.png, row_editor_keys.png,
-# quantity_typed.png, barcode_typed.png, range_typed.png,
-# range_key_typed.png, copy_refused_box.png, price_copied.png.
+# quantity_typed.png, barcode_typed.png, range_typed.png, range_key_typed.png,
+# range_ok_focused.png, range_specific_typed.png, copy_refused_box.png, price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" make_db="$3" out="$4"
@@ -256,8 +257,19 @@ shows "$out/range_key_from.png" $((X + 8 + 40)) $((Y + 8 + 22)) 120 16 20 || fau
 drawn "$out/range_key_typed.png" "$range"
 typed=$(x11_copied)
 [ "$typed" = "Rec 1" ] || fault "the From box holds '$typed', not 'Rec 1' whose first key opened it"
-range_cancel
 step "Select Range: '$typed' typed, its first key opening it"
+# By keys: Tab to the specific record's box (past To and the range's OK), a value, and Enter there
+# takes it: the box closes and the Value cell shows it.
+xdotool key Tab Tab
+drawn "$out/range_ok_focused.png" "$range"  # the range's OK shows that it has the focus
+xdotool key Tab
+xdotool type --delay 12 "Rec 2"
+drawn "$out/range_specific_typed.png" "$range"
+xdotool key Return
+gone '^Select Range$'
+shows "$out/range_specific_cell.png" $(($(col_x 2) - 80)) $(($(row_y 1) - 7)) 160 14 20 ||
+  fault "the Value cell shows nothing after Enter in the specific record's box"
+step "Select Range: Enter in the specific record's box"
 drawn "$out/search_window.png" "$search"
 geometry "$search"
 pointed $((X + 379)) $((Y + 14)) "the search window's Close"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A day with the installed client on a real X server, as a person uses it: a database created
 # from the login window, two records typed in (fields, an address, grid lines), address labels
-# printed to the "PDF" printer (read back with pdftotext), the addresses mailed to a loopback
-# mail server, the barcode scanner, the close; then a second start where everything typed is
-# there, a search and a quick report from its results printed to the "PDF" printer, after which
-# the search window, a new modal window and the record window still take clicks, and the close.
+# printed to the "PDF" printer (read back with pdftotext), the first address mailed (the second's
+# mark cleared by a click in its box) to a loopback mail server, the barcode scanner (the keyboard
+# back in its editor after the scan's box, Escape closing it), the close; then a second start
+# where everything typed is there, a search and a quick report from its results printed to the
+# "PDF" printer, after which the search window, a new modal window and the record window still
+# take clicks, and the close.
 # A screenshot of every window met on the way is saved.
 # Usage: day_x11.sh SOURCE_DIR BUILD_DIR OUTPUT_FOLDER
 set -euo pipefail
@@ -183,10 +185,20 @@ opens '^Scan Code$' xdotool mousemove $((bx + 550)) $((by + 177)) click 1
 xdotool type --delay 40 "12345670"
 xdotool key Return
 gone '^Scan Code$'
+takes_keys "$w"  # the keyboard back in the barcode editor once the box has gone
 shows "$out/barcode_value.png" $((bx + 142)) $((by + 98)) 196 17 20 || fail "the scanned code is not in the barcode box"
 drawn "$out/barcode_editor.png" "$w"
 closes '^Edit Barcode$' $((bx + 480)) $((by + 325))
 shows "$out/barcode_field.png" $((mx + 498)) $((my + 370)) 100 12 20 || fail "the scanned code is not in the barcode field"
+# Escape closes the barcode editor and leaves the field as it was, with the keyboard.
+opens '^Edit Barcode$' at 555 369
+w=$(window "Edit Barcode") || fail "no barcode editor the second time"
+takes_keys "$w"
+xdotool key Escape
+gone '^Edit Barcode$'
+takes_keys "$main"
+kept=$(x11_copied)
+[ "$kept" = 12345670 ] || fail "the barcode field holds '$kept' after Escape in its editor, not 12345670"
 record_shot second_record
 drawn "$out/main_window.png" "$main"
 step "barcode scanned"
@@ -209,10 +221,11 @@ step "labels printed"
 
 # ---- The addresses mailed to the loopback mail server ----
 email_typed 247 "Day notice" "Your item is ready."  # Utilities > Generate E-mail
-email_send_all
-two_mails() { [ "$(ls "$out/mail" | grep -c '\.eml$')" -ge 2 ]; }
-x11_poll 15 "two messages" two_mails || true
-[ "$(ls "$out/mail" | grep -c '\.eml$')" -eq 2 ] || fail "not one message for each of the two addresses"
+# The second recipient's mark cleared by a click in the middle of its box: only the first is mailed.
+email_send_all 1
+one_mail() { [ "$(ls "$out/mail" | grep -c '\.eml$')" -ge 1 ]; }
+x11_poll 15 "a message" one_mail || true
+[ "$(ls "$out/mail" | grep -c '\.eml$')" -eq 1 ] || fail "not one message for the one marked address"
 # "Your message has been sent.": its OK, then the statuses.
 box_answer email_sent OK
 drawn "$out/email_statuses.png" "$(the_window '^Email$' first)"
@@ -225,7 +238,7 @@ for name in sorted(glob.glob(sys.argv[1] + "/*.eml")):
     assert "Your item is ready." in m.get_payload(decode=True).decode(), m.get_payload()
     assert "me@example.com" in m["From"], m["From"]
     to.add(m["To"])
-assert to == {"ann@example.com", "bob@example.com"}, to
+assert to == {"ann@example.com"}, to
 PY
 closes '^Email$' $((ox + 510)) $((oy + 396))
 step "addresses mailed"

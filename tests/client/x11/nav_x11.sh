@@ -197,16 +197,17 @@ drawn "$out/item_editor.png" "$w"
 geometry "$w"
 xdotool mousemove $((X + 330)) $((Y + 275)) click 1  # "Cancel"
 gone '^Edit Skill$'
-# (Its box as it shows with the pointer over "Read Only".)
+# (The inside of its box as it shows with the pointer over "Read Only": the box's frame shows
+# whether it has the focus.)
 xdotool mousemove $((mx + 396)) $((my + 63))
-settled "$out/readonly_off.png" $((mx + 336)) $((my + 55)) 14 16 || fail "the Read Only box did not settle"
-until_changed "$out/readonly_on.png" $((mx + 336)) $((my + 55)) 14 16 at 396 63 ||  # "Read Only"
+settled "$out/readonly_off.png" $((mx + 339)) $((my + 58)) 8 10 || fail "the Read Only box did not settle"
+until_changed "$out/readonly_on.png" $((mx + 339)) $((my + 58)) 8 10 at 396 63 ||  # "Read Only"
   fail "Read Only was not ticked"
 xdotool mousemove $((mx + 50)) $((my + 143)) click --repeat 2 --delay 80 1
 # Read Only unticked by the next click: once its box shows that, the double click before it was
 # taken too, and a window it opened would be up (a modal one would have kept the click out).
 at 396 63
-until_same "$out/readonly_off.png" $((mx + 336)) $((my + 55)) 14 16 || fail "Read Only was not unticked (a window keeps the click out?)"
+until_same "$out/readonly_off.png" $((mx + 339)) $((my + 58)) 8 10 || fail "Read Only was not unticked (a window keeps the click out?)"
 shown "^Edit Skill\$" && fail "a read-only record's item opened"
 
 # ---- The window resized: the notebook and the status line follow ----

@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
     if (View.LoginFlag) {
       TRecordWindow& W = *View.Logic;
       S << "number " << W.Number() << '\n';
+      // The shown record's first item mark as the server stores it.
+      if (const TDatabase* D = Server.Form.Database())
+        if (const int Index = D->FindRecordIndex(W.Number()); Index >= 0)
+          S << "stored_item0 " << D->Record(Index).ItemChecks[0] << '\n';
       S << "name " << View.RecordName->Text() << '\n';
       S << "readonly " << View.ReadonlyBox->Checked() << '\n';
       for (int i = 0; i < 10; ++i) S << "detail" << i << ' ' << View.Detail[i]->Text() << '\n';

@@ -6,6 +6,7 @@
 #   - the quantity dialog keeps what was typed in another field;
 #   - "Tree View" opens the category editor on the lines as typed, its Help on its topic;
 #   - a grid 3 cell takes no typing in place;
+#   - a click in the middle of an item's box marks it and a second one clears it, each stored;
 #   - a read-only record's description menu stays shut, its item mark stays, its relation menu
 #     offers only the diagram;
 #   - a record deleted by another client is kept whole as a new record when the person says Yes;
@@ -177,6 +178,23 @@ click page0
 wait_state page 0
 [ "$(st grid3)" = "2 " ] || fail "grid 3 shows '$(st grid3)' after typing in a cell"
 [ "$(st grid3editor)" = 0 ] || fail "grid 3 opened an editor in its cell"
+
+# ---- An item's mark: a click in the middle of its box sets it, once, and the save stores it ----
+click page1
+wait_state page 1
+wait_state item0 0
+click item0mark
+wait_state item0 1
+shot_window "$M" item_marked
+click "$M.IdleRefreshBtn"
+wait_state stored_item0 1
+click item0mark
+wait_state item0 0
+click "$M.IdleRefreshBtn"
+wait_state stored_item0 0
+click page0
+wait_state page 0
+echo "record_data_x11: an item marked and unmarked by a click on its box, stored each time"
 
 # ---- A read-only record ----
 click "$M.ReadonlyBox"

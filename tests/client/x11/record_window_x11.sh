@@ -21,6 +21,9 @@
 #     barcode field, URL field, the relationship diagram and its Close ......... fields_x11
 #   Create Demo, the quantity dialog, Tree View, grid 3, read-only menus and item marks,
 #     a record deleted elsewhere, inserted copies' attachments ................. record_data_x11
+# By keys: the first record's box answered by Enter and Insert's number of copies cancelled by
+# Escape, the keyboard back in the record window after each; the search window, the search list
+# and Grid 4 Summary's window of the search list closed by Escape.
 # The menus by the mouse here besides the Edit menu: Utilities' Calculator and Calendar, Report
 # and View's search window and search list; Connect's Set Server Name (Cancel), Database
 # Information (Cancel) and Local Server Settings (OK); Utilities' Email Account Settings (Cancel),
@@ -64,7 +67,8 @@ tool() { xdotool mousemove $((mx + $1)) $((my + bar_y)) click 1; }
 number_shot() { shot "$1" $((mx + 65)) $((my + 56)) 70 14; }  # its text, not its focus frame
 # opens_window NAME DX DY COMMAND...: the command opens a window, which a click DX DY from its
 # top left corner closes ("-": it is left open and the record window raised over it; negative:
-# from its bottom right corner, and NAME.png shows the pointer on the button clicked).
+# from its bottom right corner, and NAME.png shows the pointer on the button clicked; "Escape":
+# the key Escape closes it once it has the keyboard).
 opens_window() {
   local name="$1" dx="$2" dy="$3" before wid
   shift 3
@@ -77,6 +81,13 @@ opens_window() {
   if [ "$dx" = - ]; then
     shot "$out/$name.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
     xdotool windowraise "$main"
+    return 0
+  fi
+  if [ "$dx" = Escape ]; then
+    takes_keys "$wid"
+    shot "$out/$name.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+    xdotool key Escape
+    closed "$wid" || fail "the $name window did not close at Escape"
     return 0
   fi
   if [ "$dx" -lt 0 ]; then
@@ -97,7 +108,14 @@ step "logged in"
 # ---- The first record: Prev says so; Next and Prev move ----
 number_shot "$out/first_number.png"
 tool $prev_x
-box_answer first_record OK
+# Answered by the key Enter: the keyboard then goes back to the record window.
+b=$(message_box) || fail "no message box (first_record)"
+takes_keys "$b"
+painted "$b"
+drawn "$out/first_record.png" "$b"
+xdotool key Return
+closed "$b" || fail "the box 'first_record' did not close at Enter"
+takes_keys "$main"
 number_shot "$out/still_first.png"
 same "$out/first_number.png" "$out/still_first.png" || fail "Prev on the first record moved"
 moved next tool $next_x
@@ -175,7 +193,13 @@ insert_two() { tool $insert_x; input_answer insert_copies OK 2; }
 moved inserted insert_two
 step "Copy and Insert"
 menu_click $edit_menu_x 4                       # "Insert Record"
-input_answer insert_cancelled Cancel
+# Cancelled by the key Escape: the keyboard then goes back to the record window.
+b=$(window 'Number of Copies') || fail "no Number of Copies box (insert_cancelled)"
+takes_keys "$b"
+drawn "$out/insert_cancelled.png" "$b"
+xdotool key Escape
+closed "$b" || fail "the Number of Copies box did not close at Escape"
+takes_keys "$main"
 no_box || fail "a box came after Insert was cancelled"
 step "Insert cancelled"
 
@@ -239,9 +263,9 @@ step "tool windows"
 # window and search list (after a separator).
 opens_window menu_calculator 135 227 menu_click 232 1
 opens_window menu_calendar 101 59 menu_click 232 2
-opens_window menu_search 378 14 menu_click 162 5 2
-opens_window menu_list 299 14 menu_click 162 6 2
-step "tool windows from the menus"
+opens_window menu_search Escape - menu_click 162 5 2
+opens_window menu_list Escape - menu_click 162 6 2
+step "tool windows from the menus (closed by Escape)"
 
 # ---- The small dialogs of the Connect, Utilities and About menus, each answered by a click ----
 # A dialog's button is given from its bottom right corner (OK when alone, else Cancel: -50 -25);
@@ -415,7 +439,10 @@ geometry "$w"
 shot "$out/grid4_search_list.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 rows=$(text_rows "$out/grid4_search_list.png" 88 22 80 300)   # the Record Name column
 [ "$rows" -eq 3 ] || fail "Grid 4 Summary of the search list shows $rows lines, not the listed record's three"
-click_button grid4_search_list_close "$w" $((X + WIDTH / 2 + 135)) $((Y + HEIGHT - 45))
+# Closed by the key Escape.
+takes_keys "$w"
+xdotool key Escape
+closed "$w" || fail "Grid 4 Summary's window did not close at Escape"
 # The other reports' "Search List Records" print the listed record's line only.
 submenu_click $report_x 1 0 2                                  # Quick Order Report > Search List Records
 report_window quick_order_list 'Quick Quantity Report' 60 -56 150 "Record 39 Silver"

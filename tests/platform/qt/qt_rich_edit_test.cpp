@@ -118,6 +118,30 @@ TEST(QtRichEdit, TypedKeysReachTheControlsKeyEventsFirst) {
   EXPECT_EQ(edit.Text(), "bA");
 }
 
+// Ctrl+B typed into the editor bolds the selection, in the document and in what the editor
+// shows, and types nothing.
+TEST(QtRichEdit, CtrlBTypedInTheEditorBoldsTheSelection) {
+  TRichEdit edit(nullptr);
+  edit.SetBounds(0, 0, 300, 200);
+  edit.SetText("plain words");
+  edit.HandleNeeded();
+  auto* view = qobject_cast<QTextEdit*>(DropWidgetOf(edit));
+  ASSERT_NE(view, nullptr);
+  edit.SetSelStart(6);
+  edit.SetSelLength(5);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, QString(QChar(2)));
+  QApplication::sendEvent(view, &down);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_B, Qt::ControlModifier, QString(QChar(2)));
+  QApplication::sendEvent(view, &up);
+  EXPECT_EQ(edit.Text(), "plain words");
+  EXPECT_EQ(edit.SelAttributes().Style(), TFontStyles{fsBold});
+  QTextCursor c(view->document());
+  c.setPosition(8);
+  EXPECT_GE(c.charFormat().fontWeight(), QFont::Bold);
+  c.setPosition(3);
+  EXPECT_LT(c.charFormat().fontWeight(), QFont::Bold);
+}
+
 TEST(QtRichEdit, FormatRangeDrawsOnAQtCanvas) {
   TRichEdit edit(nullptr);
   edit.DefAttributes().SetSize(12);

@@ -402,6 +402,32 @@ TEST_F(QtStandardPeers, DisabledButtonsKeepTheirCaptionsGreyed) {
   for (int i : {0, 2}) EXPECT_GT(Inked(i, 150), 20);
 }
 
+// The button, check box and radio button that have the focus show it, whichever way the focus
+// came (the window moves it itself, never with the toolkit's own Tab): each is drawn otherwise
+// once the focus has gone to the next.
+TEST_F(QtStandardPeers, TheFocusedButtonOrBoxShowsTheFocus) {
+  form.SetColor(clBtnFace);
+  TButton button(nullptr);
+  TCheckBox check(nullptr);
+  TRadioButton radio(nullptr);
+  TEdit last(nullptr);
+  TWinControl* all[] = {&button, &check, &radio, &last};
+  for (int i = 0; i < 4; ++i) {
+    all[i]->SetParent(&form);
+    all[i]->SetBounds(10, 10 + 40 * i, 150, 28);
+    all[i]->SetCaption("Plain Paper");
+  }
+  auto Shot = [](TWinControl& c) { return QtPeer(c)->Widget()->grab().toImage(); };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Focus(*all[i]);
+    ASSERT_TRUE(QtPeer(*all[i])->Widget()->findChild<QWidget*>()->hasFocus());
+    const QImage focused = Shot(*all[i]);
+    Focus(*all[i + 1]);
+    EXPECT_NE(Shot(*all[i]), focused);
+  }
+}
+
 // An edit's text is drawn in its font's colour, set before or after the widget exists; a
 // disabled edit keeps its grey.
 TEST_F(QtStandardPeers, EditTextTakesItsFontColour) {

@@ -5,6 +5,10 @@
 
 #include "platform/headless/headless_peer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/edits.h"
+#include "platform/ui/grids.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/null_peer.h"
 
 namespace {
 
@@ -203,6 +207,41 @@ TEST_F(ControlsTest, FocusMovesWithEnterAndExit) {
   EXPECT_TRUE(b.Focused());
   EXPECT_EQ(a.Log, (std::vector<std::string>{"enter", "exit"}));
   EXPECT_EQ(b.Log, (std::vector<std::string>{"enter"}));
+}
+
+// A grid and a list view that take or lose the keyboard mark their current cell (row, with
+// goRowSelect) or focused item for painting, so that its focus rectangle comes and goes at once.
+TEST_F(ControlsTest, GridsAndListsRepaintTheirCurrentPlaceAsTheKeyboardComesAndGoes) {
+  TStringGrid grid(nullptr);
+  TListView list(nullptr);
+  TEdit other(nullptr);
+  grid.SetBounds(0, 0, 300, 120);
+  list.SetBounds(0, 0, 300, 120);
+  other.SetBounds(0, 200, 100, 20);
+  grid.SetCol(2);
+  grid.SetRow(1);
+  list.Columns().Add()->SetWidth(100);
+  for (int i = 0; i < 3; ++i) list.Items().Add()->SetCaption("item");
+  list.Items()[1]->SetFocused(true);
+  // What the control marks for painting as it takes the keyboard, then as it loses it.
+  auto Marked = [&other](TWinControl& c) {
+    auto* peer = static_cast<TNullPeer*>(c.Handle());
+    peer->Update();
+    EXPECT_TRUE(IsRectEmpty(peer->InvalidRect()));
+    c.SetFocus();
+    const TRect taking = peer->InvalidRect();
+    peer->Update();
+    other.SetFocus();
+    return std::pair{taking, peer->InvalidRect()};
+  };
+  const TRect cell = grid.CellRect(2, 1);
+  EXPECT_EQ(Marked(grid), std::pair(cell, cell));
+  grid.SetOptions(grid.Options() + TGridOptions{goRowSelect});
+  const TRect all = Rect(0, 0, grid.ClientWidth(), grid.ClientHeight());
+  EXPECT_EQ(Marked(grid), std::pair(all, all));
+  const TRect item = list.GetItemRect(1, LVIR_BOUNDS);
+  const TRect row = Rect(0, item.Top, list.ClientWidth(), item.Bottom);
+  EXPECT_EQ(Marked(list), std::pair(row, row));
 }
 
 TEST_F(ControlsTest, TimersDeliverWmTimerAndStopWhenKilled) {

@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_backend_parts.h"
 #include "platform/headless/headless_clipboard.h"
+#include "platform/headless/headless_peer.h"
 #include "platform/headless/recording_painter.h"
 #include "platform/rtl/streams.h"
 #include "platform/ui/rich_edit.h"
@@ -143,6 +144,46 @@ TEST_F(RichEditTest, SelectionAttributesAndParagraphs) {
   std::string rtf = Edit.RichText();
   EXPECT_NE(rtf.find("\\qc\\li720\\fi-360"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\pnlvlblt"), std::string::npos);
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U switch a style on over a selection that lacks it anywhere, off over
+// one that has it throughout, and with nothing selected for the text typed next; a read-only
+// text keeps its formats.
+TEST_F(RichEditTest, ControlKeysSwitchBoldItalicAndUnderline) {
+  Edit.SetText("abcdef");
+  Edit.SetSelStart(0);
+  Edit.SetSelLength(1);
+  Edit.SelAttributes().SetStyle({fsBold, fsItalic});
+  Edit.SetSelStart(0);
+  Edit.SetSelLength(3);  // "a" bold and italic, "bc" plain
+  HeadlessInput::Key(Edit, 'B', {ssCtrl});
+  EXPECT_TRUE(Edit.SelAttributes().ConsistentAttributes().Contains(caBold));
+  EXPECT_TRUE(Edit.SelAttributes().Style().Contains(fsBold));
+  EXPECT_EQ(Edit.SelStart(), 0);
+  EXPECT_EQ(Edit.SelLength(), 3);
+  HeadlessInput::Key(Edit, 'B', {ssCtrl});
+  EXPECT_FALSE(Edit.SelAttributes().Style().Contains(fsBold));
+  Edit.SetSelLength(1);
+  EXPECT_EQ(Edit.SelAttributes().Style(), TFontStyles{fsItalic});  // its italic kept
+  Edit.SetSelLength(3);
+  HeadlessInput::Key(Edit, 'U', {ssCtrl});
+  HeadlessInput::Key(Edit, 'I', {ssCtrl});
+  EXPECT_EQ(Edit.SelAttributes().Style(), (TFontStyles{fsItalic, fsUnderline}));
+  EXPECT_EQ(Edit.Text(), "abcdef");  // no key typed a letter
+
+  Edit.SetSelStart(6);
+  HeadlessInput::Key(Edit, 'B', {ssCtrl});
+  HeadlessInput::Type(Edit, "g");
+  Edit.SetSelStart(6);
+  Edit.SetSelLength(1);
+  EXPECT_EQ(Edit.SelAttributes().Style(), TFontStyles{fsBold});
+  Edit.SetSelStart(3);
+  Edit.SetSelLength(1);
+  HeadlessInput::Key(Edit, 'B', {ssCtrl, ssAlt});  // not the key
+  EXPECT_EQ(Edit.SelAttributes().Style(), TFontStyles{});
+  Edit.SetReadOnly(true);
+  HeadlessInput::Key(Edit, 'B', {ssCtrl});
+  EXPECT_EQ(Edit.SelAttributes().Style(), TFontStyles{});
 }
 
 TEST_F(RichEditTest, StreamsKeepFormatsAndPlainTextKeepsBytes) {

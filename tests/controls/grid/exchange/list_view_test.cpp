@@ -537,6 +537,38 @@ TEST_F(ListView, FollowsItsFormAndGivesTheFormItsHandlerBack) {
   EXPECT_TRUE(later);
 }
 
+// A press anywhere on an item's check box toggles its mark once, and the mark tells the list's
+// change event; a double click toggles it once, a press on the caption not at all.
+TEST_F(ListView, APressOnTheCheckBoxTogglesTheMarkOnce) {
+  lv.SetBounds(0, 0, 300, 200);
+  lv.SetCheckboxes(true);
+  for (int c = 0; c < 3; ++c) lv.Columns()[c]->SetWidth(80);
+  Add("first");
+  Add("second");
+  int changes = 0;
+  lv.OnChange = [&changes](TObject*, TListItem*, TItemChange change) { changes += change == ctState; };
+  const TRect row = lv.GetSubItemRect(1, 0, LVIR_BOUNDS);
+  const int y = (row.Top + row.Bottom) / 2;
+  auto press = [this, y](int x, WPARAM keys = MK_LBUTTON, UINT message = WM_LBUTTONDOWN) {
+    lv.Perform(message, keys, MAKELPARAM(x, y));
+    lv.Perform(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  };
+  for (int x : {3, 9, 15}) {  // the box's left edge, its middle, its right edge
+    press(x);
+    EXPECT_TRUE(lv.Items()[1]->Checked()) << "a press at " << x;
+    press(x);
+    EXPECT_FALSE(lv.Items()[1]->Checked()) << "the second press at " << x;
+  }
+  EXPECT_GE(changes, 6);
+  EXPECT_FALSE(lv.Items()[0]->Checked());
+  press(9);
+  lv.Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(9, y));
+  lv.Perform(WM_LBUTTONUP, 0, MAKELPARAM(9, y));
+  EXPECT_TRUE(lv.Items()[1]->Checked());
+  press(40);
+  EXPECT_TRUE(lv.Items()[1]->Checked());
+}
+
 // A list that counts the items it was told became selected.
 class TCountingList : public TQnListView {
 public:
