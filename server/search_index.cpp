@@ -87,7 +87,10 @@ private:
   const TState& State(int i) const { return FStates[static_cast<std::size_t>(i)]; }
 
   int NewState(int Length, int Link) {
-    FStates.push_back({Length, Link});
+    TState S;
+    S.Length = Length;
+    S.Link = Link;
+    FStates.push_back(S);
     return static_cast<int>(FStates.size()) - 1;
   }
   // Room for at least Moves further moves for the state, those it has kept.

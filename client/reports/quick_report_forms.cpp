@@ -206,7 +206,10 @@ TQuickReportForm::TQuickReportForm(TReportWindows& Windows, TSearchList* List)
   FReport.DisplayGrid().OnGetFormat = [this](TObject*, int Col, TSortStyle& Style, std::string&, std::string&) {
     if (IsBarcodeColumn(FWindows.Host.Captions, FReport.DisplayGrid().Cells(Col, 0))) Style = sortText;
   };
-  FSort = std::make_unique<THeaderSort>(FReport.DisplayGrid(), Windows.Host);
+  // Its dates are read in the report's own format, as its filter and its workbook read them.
+  FSort = std::make_unique<THeaderSort>(
+      FReport.DisplayGrid(), [this] { return FReport.DateFormat; },
+      [&Windows](const std::string& Header) { return IsMoneyColumn(Windows.Host.Captions, Header); });
   Layout.ReportFont.SetName("Arial");
   Layout.ReportFont.SetSize(8);
   auto* Bottom = Make<TPanel>(this, this, "ButtonPanel", 0, 520, 760, 40);

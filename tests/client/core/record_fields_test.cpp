@@ -252,16 +252,18 @@ TEST_F(RecordFieldsTest, LargeJpegsFitAtTheirShownSizeWithTheirColoursInPlace) {
   TPictureShow Own = Fields->DisplayPicture(1, false, 800, 450);
   ASSERT_EQ(Own.State, TPictureShow::Shown);
   EXPECT_EQ(Own.Bitmap->Width(), 1920);
-  // A cut file whose header still reads is not valid, fitted or not.
-  ASSERT_TRUE(Fields->SelectPicture(6, (Pics / "cut.jpg").string()));
-  EXPECT_EQ(Fields->DisplayPicture(6, true, 800, 450).State, TPictureShow::Invalid);
-  EXPECT_EQ(Fields->DisplayPicture(6, false, 800, 450).State, TPictureShow::Invalid);
+  // A cut file whose header still reads is no picture: it is not stored.
+  TCheckedModalScript Script;
+  Script.ExpectMessage(TRecordFields::ImageNotShownText, mrOk);
+  EXPECT_FALSE(Fields->SelectPicture(6, (Pics / "cut.jpg").string()));
 }
 
 TEST_F(RecordFieldsTest, UploadLimitsAndCancel) {
-  WriteBytes(Root / "exact.bin", 1000000);
+  // A picture padded to the limit uploads; a byte more is refused before it is read.
+  ASSERT_TRUE(WritePicture(Root / "exact.bmp", 64, 64));
+  fs::resize_file(Root / "exact.bmp", 1000000);
   WriteBytes(Root / "over.bin", 1000001);
-  EXPECT_TRUE(Fields->SelectPicture(6, (Root / "exact.bin").string()));
+  EXPECT_TRUE(Fields->SelectPicture(6, (Root / "exact.bmp").string()));
   {
     TCheckedModalScript Script;
     Script.ExpectMessage("Sorry, the selected image is too large.", mrOk);
@@ -275,7 +277,7 @@ TEST_F(RecordFieldsTest, UploadLimitsAndCancel) {
   EXPECT_FALSE(Fields->SelectPicture(6, ""));
   EXPECT_FALSE(Fields->SelectResume("", "Resume"));
   EXPECT_TRUE(Served->Recorder.Requests.empty());
-  EXPECT_EQ(Stored().Images[5].FileName, "exact.bin");
+  EXPECT_EQ(Stored().Images[5].FileName, "exact.bmp");
 }
 
 TEST_F(RecordFieldsTest, AttachmentOpensThroughTheShell) {

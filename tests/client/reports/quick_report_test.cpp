@@ -396,6 +396,10 @@ TEST_F(QuickReportTest, ExcelExportWritesAnXlsxWorkbookUnderAnXlsxName) {
     FillReport(R);
     const bool DayFirst = Format[0] == 'd';
     R.DataGrid().SetCells(2, 1, DayFirst ? "02/06/2021" : "06/02/2021");
+    if (DayFirst) {  // the database keeps all its dates day first
+      R.DataGrid().SetCells(2, 2, "02/06/2021");
+      R.DataGrid().SetCells(2, 5, "31/05/2019");
+    }
     R.SetDateFilter(2, "", "", "");
     const fs::path Written = Root / ("dates " + Format.substr(0, 2) + ".xlsx");
     {
