@@ -194,7 +194,10 @@ settled "$out/report_preview_margin.png" "$qx" "$qy" "$qw" "$qh" || fail "the ge
 import sys
 from PIL import Image
 def left(f):
-    im = Image.open(f).convert("RGB"); px = im.load(); w, h = im.size
+    # The paper alone: the printer and paper lists and the orientation picture beside it are
+    # white too.
+    im = Image.open(f).convert("RGB"); im = im.crop((0, 0, im.size[0] - 160, im.size[1]))
+    px = im.load(); w, h = im.size
     white = [(x, y) for y in range(60, h - 60, 2) for x in range(0, w, 2) if px[x, y] == (255, 255, 255)]
     xs, ys = zip(*white)
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
