@@ -177,6 +177,26 @@ class InstalledFolders(unittest.TestCase):
                 os.chmod(folder, 0o755)
                 shutil.copy2(SERVER_PROGRAM, stack.program)
 
+    @unittest.skipUnless(os.geteuid() == 0, "another user's folder: only root can make one")
+    def test_a_data_folder_of_another_user_is_named_before_anything_is_made_in_it(self):
+        # The installation runs as nobody, whose QN_HOME holds a data folder of root's.
+        os.chmod(self.root, 0o755)
+        home = os.path.join(self.root, "home")
+        data = os.path.join(home, "Data")
+        os.makedirs(data, mode=0o755)
+        os.chown(home, 65534, 65534)
+        env = dict(os.environ, HOME=home, QN_HOME=home, QN_PORT=str(free_port()), QN_SKIP_BUILD="1",
+                   BUILD_DIR=BUILD_DIR, XDG_RUNTIME_DIR=home)
+        run = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                              os.path.join(SOURCE_DIR, "scripts", "run"), "--server"], env=env, cwd=home,
+                             capture_output=True, timeout=120)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertEqual(run.stderr.decode(),
+                         "scripts/run: The data folder %s is not a folder of this server's user (uid 65534): its "
+                         "owner must be uid 65534 and its mode 0755 or 0700; nothing is installed until then\n"
+                         % data)
+        self.assertEqual(os.listdir(data), [])
+
     def test_a_web_server_that_cannot_start_fails_the_run(self):
         holder = socket.socket()
         holder.bind(("127.0.0.1", 0))
