@@ -1,5 +1,6 @@
 // The local web server that hosts the server program: R/bin/hmserv R/Data <port> started with a
-// kept handle when the record window is created, and stopped when it closes.  The stop also
+// kept handle when the record window is created, and stopped when it closes; the kernel ends it
+// with the client however the client ends (TChildLife::EndsWithStarter).  The stop also
 // empties the hand-over folder beside the server program, which ends the server's resident
 // instance.
 #pragma once
