@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "client/core/port_holder.h"
@@ -40,7 +41,7 @@ void StopStartedServers() {
 }  // namespace
 
 TLocalServer::TLocalServer() = default;
-TLocalServer::~TLocalServer() { Started().erase(this); }
+TLocalServer::~TLocalServer() { Stop(); }
 
 int TLocalServer::PortFromEnvironment() {
   const std::string Text = GetEnvironmentVariable("QN_PORT");
@@ -116,29 +117,40 @@ bool TLocalServer::WaitForServerProgramEnd(const std::string& ProgramFolder, int
   }
 }
 
+namespace {
+// Why the installation's data folder or program folder may not be served (the server's rule);
+// empty when both keep it.
+std::string InstallationFolderRefusal(const std::string& ProgramFolder) {
+  const std::string Database = DatabaseFolder(ProgramFolder);
+  for (const auto& [What, Folder] : {std::pair<const char*, std::string>{"data folder", ProgramFolder + "Data"},
+                                     {"program folder", Database.substr(0, Database.size() - 1)}}) {
+    const std::string Why = FolderOpenToOthers(What, Folder);
+    if (!Why.empty()) return Why + "; the server is not started until then";
+  }
+  return {};
+}
+}  // namespace
+
 bool TLocalServer::Start(const std::string& ProgramFolder, int Port) {
   Stop();
   FFolder = ProgramFolder;
   FPort = Port;
+  FRefusalShown = false;
   // The data folders and the hand-over folder as the server program names it (unless one of
-  // another case is there) hold the databases and every client's requests and replies: they are
-  // this user's alone, whatever the umask, and one an older version left open is narrowed (the
-  // server refuses a program folder that others may write to).
+  // another case is there) hold the databases and every client's requests and replies: those
+  // made here are this user's alone, whatever the umask.  One that was there is left as it is:
+  // when it breaks the server's rule the web server is not started, and the person is told.
   const std::string Database = DatabaseFolder(ProgramFolder);
   if (ForceDirectories(Database, 0700)) {
-    for (const std::string& Folder : {ProgramFolder + "Data", Database.substr(0, Database.size() - 1)}) {
-      struct stat St {};
-      if (::lstat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() &&
-          (St.st_mode & 077) != 0)
-        ::chmod(Folder.c_str(), 0700);
-    }
+    FFolderRefusal = InstallationFolderRefusal(ProgramFolder);
+    if (!FFolderRefusal.empty()) return false;
     if (HandOverFolders(ProgramFolder).empty()) CreateDir(Database + "Temp", 0700);
   }
   return Launch();
 }
 
 bool TLocalServer::Launch() {
-  FProcess = StartProcess(FFolder + "bin/hmserv", {FFolder + "Data", std::to_string(FPort)});
+  FProcess = StartProcess(FFolder + "bin/hmserv", {FFolder + "Data", std::to_string(FPort)}, TChildLife::EndsWithStarter);
   if (!FProcess) return false;
   static const bool AtExit = std::atexit(StopStartedServers) == 0;
   (void)AtExit;
@@ -147,6 +159,20 @@ bool TLocalServer::Launch() {
   FWaitedFor = false;
   FCheckedSocket = 0;
   return true;
+}
+
+void TLocalServer::RefuseAnOpenFolder() {
+  FFolderRefusal = InstallationFolderRefusal(FFolder);
+  if (FFolderRefusal.empty()) {
+    FRefusalShown = false;
+    Launch();
+    return;
+  }
+  if (!FRefusalShown) {
+    FRefusalShown = true;  // once, not at every idle refresh
+    MessageDlg(FFolderRefusal, mtError, TMsgDlgButtons{mbOK});
+  }
+  throw EDataFolderRefused(FFolderRefusal);
 }
 
 bool TLocalServer::LocalURL(const std::string& URL, int Port) {
@@ -166,6 +192,7 @@ constexpr int kFirstRequestWaitMs = 5000;
 
 bool TLocalServer::Revive(const std::string& URL, int TimeoutMs) {
   if (FFolder.empty() || !LocalURL(URL, FPort)) return false;
+  if (!FFolderRefusal.empty()) RefuseAnOpenFolder();
   // Whatever listens on the port gets the request only when it is this installation's web server
   // (a save sent to another user's listener would be acknowledged and stored nowhere).  It is
   // looked at before anything connects there (a listener that never accepts would hold each
@@ -307,6 +334,7 @@ bool TLocalServer::Running() const { return FProcess && FProcess->Running(); }
 void TLocalServer::Stop() {
   Started().erase(this);
   FOwned = false;
+  FFolderRefusal.clear();
   if (FProcess) {
     TerminateProcess(*FProcess, 0);
     FProcess.reset();

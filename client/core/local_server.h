@@ -1,5 +1,6 @@
 // The local web server that hosts the server program: R/bin/hmserv R/Data <port> started with a
-// kept handle when the record window is created, and stopped when it closes.  The stop also
+// kept handle when the record window is created, and stopped when it closes; the kernel ends it
+// with the client however the client ends (TChildLife::EndsWithStarter).  The stop also
 // empties the hand-over folder beside the server program, which ends the server's resident
 // instance.
 #pragma once
@@ -22,6 +23,14 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A request refused before it was sent: the installation's data folder or program folder breaks
+// the rule of every folder the server uses (this user's, not writable by group or others), so its
+// web server is not started.
+class EDataFolderRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 class TLocalServer {
 public:
   TLocalServer();
@@ -38,10 +47,16 @@ public:
   // LocalURL, the local web server's.
   static std::string LoginAddress(const std::string& Remembered, const std::string& LocalURL);
 
-  // Makes the hand-over folder exist and starts ProgramFolder + "bin/hmserv" with the data folder
-  // ProgramFolder + "Data" and the port.  False when the program could not be started (not
-  // reported: the login then cannot reach the server).
+  // Makes the data folders and the hand-over folder exist (those it makes 0700, whatever the
+  // umask) and starts ProgramFolder + "bin/hmserv" with the data folder ProgramFolder + "Data" and
+  // the port, as a child that ends with this program however it ends (the web server below it
+  // with it).  A data folder or program folder that was there and breaks the server's rule is not
+  // changed and nothing is started: FolderRefusal names it and the fix, and the first request
+  // tells the person.  False when nothing was started (not reported: the login then cannot reach
+  // the server).
   bool Start(const std::string& ProgramFolder, int Port);
+  // Why the installation's folders keep the web server from starting; empty when they do not.
+  const std::string& FolderRefusal() const { return FFolderRefusal; }
   bool Running() const;
   // Before a request to URL: the first request to the web server this object started waits
   // until it listens (while it runs).  When the web server this object started has ended since (its web
@@ -50,7 +65,9 @@ public:
   // port is used only when it serves this installation's data folder for this user (a second
   // client's); anything else there (another user's listener, another program) gets no request:
   // the person is told once which port is taken and how to choose another (through the modal
-  // service), and ELocalPortTaken is raised.  True when it was started again and answers.
+  // service), and ELocalPortTaken is raised.  While FolderRefusal holds, the folders are looked at
+  // again: still refused, the person is told once and EDataFolderRefused is raised; mended, the
+  // web server is started.  True when it was started again and answers.
   bool Revive(const std::string& URL, int TimeoutMs = 20000);
   // True when URL is "http://127.0.0.1:Port/..." or "http://localhost:Port/...".
   static bool LocalURL(const std::string& URL, int Port);
@@ -60,8 +77,9 @@ public:
   static bool WaitUntilAnswering(int Port, int TimeoutMs);
   int Port() const { return FPort; }
 
-  // Ends the web server and deletes every plain file of the hand-over folders: the folders
-  // beside the server program whose name is "temp" without regard to case.  Safe to call twice.
+  // Ends the web server (and whatever it started that is still in its process group) and
+  // deletes every plain file of the hand-over folders: the folders beside the server program
+  // whose name is "temp" without regard to case.  Safe to call twice; the destructor calls it.
   void Stop();
 
   // The running instances of the installation's server program (ProgramFolder +
@@ -83,8 +101,13 @@ private:
   unsigned long FCheckedSocket = 0;  // the listening socket last found to be this installation's
   TSocketHolderWatch FHolder;        // the process found holding it
   bool FTakenShown = false;          // the person was told the port is taken, and it still is
+  std::string FFolderRefusal;
+  bool FRefusalShown = false;  // the person was told FFolderRefusal
   std::unique_ptr<TProcessHandle> FProcess;
   bool Launch();
+  // Raises EDataFolderRefused while the folders still break the rule (the person told once);
+  // starts the web server once they keep it.
+  void RefuseAnOpenFolder();
   // Waits up to TimeoutMs while the web server runs until it answers; true when it does.
   bool WaitWhileRunning(int TimeoutMs);
   // True when the process holds the port as this installation's web server: it or an ancestor is

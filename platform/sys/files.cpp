@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,22 +152,51 @@ bool ForceDirectories(const std::string& Name, unsigned Mode) {
   return DirectoryExists(path);
 }
 
+bool FolderKeptFromOthers(const struct stat& Info) {
+  return S_ISDIR(Info.st_mode) && Info.st_uid == ::geteuid() && (Info.st_mode & 022) == 0;
+}
+
+std::string FileSystemWithoutModes(const std::string& Path) {
+  struct statfs info {};
+  if (Path.empty() || ::statfs(Path.c_str(), &info) != 0) return {};
+  // The kernel's magic numbers of these file systems (linux/magic.h; exFAT and SMB 2 and 3 have
+  // theirs in their drivers).
+  switch (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul) {
+    case 0x4d44ul:      // msdos, vfat
+    case 0x2011bab0ul:  // exfat
+      return "FAT";
+    case 0x517bul:      // smb
+    case 0xfe534d42ul:  // smb2, smb3
+    case 0xff534d42ul:  // cifs
+      return "SMB";
+    default:
+      return {};
+  }
+}
+
 std::string FolderOpenToOthers(const std::string& What, const std::string& Folder) {
   struct stat info {};
   const std::string named = "The " + What + " " + Folder;
   const std::string uid = std::to_string(::geteuid());
   if (::stat(Folder.c_str(), &info) != 0) return named + " cannot be looked at: " + std::strerror(errno);
   if (!S_ISDIR(info.st_mode)) return named + " is not a folder";
-  if (info.st_uid != ::geteuid())
-    return named + " is not a folder of this server's user (uid " + uid + "): its owner must be uid " + uid +
-           " and its mode 0755 or 0700";
-  if ((info.st_mode & 022) != 0) {
+  if (FolderKeptFromOthers(info)) return {};
+  std::string wrong, fix;
+  if (info.st_uid != ::geteuid()) {
+    wrong = named + " is not a folder of this server's user (uid " + uid + ")";
+    fix = ": its owner must be uid " + uid + " and its mode 0755 or 0700";
+  } else {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return named + " can be written by others (mode " + mode + "): set its mode to 0755 or 0700 (chmod go-w " +
-           Folder + ")";
+    wrong = named + " can be written by others (mode " + mode + ")";
+    fix = ": set its mode to 0755 or 0700 (chmod go-w " + Folder + ")";
   }
-  return {};
+  const std::string modeless = FileSystemWithoutModes(Folder);
+  if (!modeless.empty())
+    fix = ", and it lies on a file system without modes of its own (" + modeless +
+          "), where chmod cannot change that: mount it for uid " + uid +
+          " with umask 022 or 077, or choose a folder on another file system";
+  return wrong + fix;
 }
 
 bool RemoveDir(const std::string& Name) { return !Name.empty() && ::rmdir(Name.c_str()) == 0; }

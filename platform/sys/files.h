@@ -28,11 +28,19 @@ bool CreateDir(const std::string& Name, unsigned Mode = 0777);
 // afterwards.
 bool ForceDirectories(const std::string& Name, unsigned Mode = 0777);
 bool RemoveDir(const std::string& Name);
-// Why Folder may not hold what is this user's alone: empty when it is a folder of this process's
-// user that its group and others cannot write to (a link to such a folder counts as the folder).
-// Otherwise one sentence, "The <What> <Folder> ...", that says what is wrong and the owner and
-// mode to set.
+// The one rule for a folder the server serves from or keeps data in (its program folder, the
+// data folder, the hand-over and log folders): a folder of this process's user that its group and
+// others cannot write to; 0755 passes as 0700 does, 0775 does not.  bin/hmserv states the same
+// rule in the same words for the shell (hmserv --check), and a test holds the two together.
+bool FolderKeptFromOthers(const struct stat& Info);
+// Why Folder may not hold what is this user's alone: empty when it keeps the rule above (a link
+// to such a folder counts as the folder).  Otherwise one sentence, "The <What> <Folder> ...", that
+// says what is wrong and the owner and mode to set; on a file system without modes of its own
+// (FAT, SMB), where chmod cannot help, it says so and how to mount it instead.
 std::string FolderOpenToOthers(const std::string& What, const std::string& Folder);
+// The name ("FAT", "SMB") of the file system Path lies on when it keeps no owners and modes of
+// its own (they come from its mount); empty for any other.
+std::string FileSystemWithoutModes(const std::string& Path);
 std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& Name);
 

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -141,6 +143,36 @@ void CloseInheritedDescriptors(int keep) {
   };
   if (keep > 3) closeRange(3, static_cast<unsigned>(keep) - 1);
   closeRange(keep >= 3 ? static_cast<unsigned>(keep) + 1 : 3, ~0u);
+}
+
+// Between fork and execv: default signal dispositions and no blocked signals for the new program.
+void DefaultSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
+}
+
+// Between fork and execv: runs the program with no descriptor of ours but the standard handles;
+// a failed execv is told by a byte on the close-on-exec pipe end Report.
+[[noreturn]] void ExecOrReport(const std::string& Path, std::vector<char*>& Argv, int Report) {
+  CloseInheritedDescriptors(Report);
+  ::execv(Path.c_str(), Argv.data());
+  char byte = 1;
+  ssize_t ignored = ::write(Report, &byte, 1);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// The starter's end of that pipe, closed once read: true when the program runs (end of file).
+bool ExecSucceeded(int Report) {
+  char byte = 0;
+  ssize_t n;
+  do {
+    n = ::read(Report, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(Report);
+  return n == 0;
 }
 
 }  // namespace
@@ -335,11 +367,7 @@ bool TProcessStarter::StartDetached(const std::string& Path, const std::vector<s
     ::setsid();
     pid_t grandchild = ::fork();
     if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
-    // Default signal dispositions and no blocked signals for the new program.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(sig, SIG_DFL);
+    DefaultSignals();
     int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
       ::dup2(null, 0);
@@ -347,28 +375,69 @@ bool TProcessStarter::StartDetached(const std::string& Path, const std::vector<s
       ::dup2(null, 2);
       if (null > 2) ::close(null);
     }
-    CloseInheritedDescriptors(report[1]);
-    ::execv(Path.c_str(), argv.data());
-    char byte = 1;
-    ssize_t ignored = ::write(report[1], &byte, 1);
-    (void)ignored;
-    ::_exit(127);
+    ExecOrReport(Path, argv, report[1]);
   }
   ::close(report[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  char byte = 0;
-  ssize_t n;
-  do {
-    n = ::read(report[0], &byte, 1);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+  const bool runs = ExecSucceeded(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && runs;
 }
 
-std::unique_ptr<TProcessHandle> TProcessStarter::Start(const std::string& Path,
-                                                       const std::vector<std::string>& Args) {
+namespace {
+
+// A child of its own process group that the kernel tells SIGTERM when the starting thread ends.
+// Whatever ends this program after the fork, the child is tied before it runs anything: a
+// starter gone before the tie leaves a child that finds itself adopted and runs nothing.
+std::unique_ptr<TProcessHandle> StartTiedChild(const std::string& Path, const std::vector<std::string>& Args) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return nullptr;
+  std::vector<char*> argv = ArgVector(Path, Args);
+  const pid_t starter = ::getpid();
+  ReapAbandoned();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return nullptr;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to execv.
+    ::setpgid(0, 0);
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != starter) ::_exit(127);
+    DefaultSignals();
+    ExecOrReport(Path, argv, report[1]);
+  }
+  // Set on both sides, so that the group stands before either goes on.
+  ::setpgid(pid, pid);
+  ::close(report[1]);
+  auto handle = std::make_unique<TProcessHandle>(pid, true);
+  if (!ExecSucceeded(report[0])) {
+    handle->WaitFor(-1);
+    return nullptr;
+  }
+  return handle;
+}
+
+// Waits up to TimeoutMs for the child Pid to end, leaving it unreaped (its process id, and so its
+// group's, cannot be another's meanwhile).  True when it has ended.
+bool WaitUnreaped(pid_t Pid, int TimeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (unsigned pause = 1;; pause = std::min(pause * 2, 20u)) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid)
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TProcessHandle> TProcessStarter::Start(const std::string& Path, const std::vector<std::string>& Args,
+                                                       TChildLife Life) {
+  if (Life == TChildLife::EndsWithStarter) return StartTiedChild(Path, Args);
   std::vector<char*> argv = ArgVector(Path, Args);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -405,11 +474,11 @@ bool StartProcessDetached(const std::string& Path, const std::vector<std::string
   return ProcessStarter().StartDetached(program, Args);
 }
 
-std::unique_ptr<TProcessHandle> StartProcess(const std::string& Path,
-                                             const std::vector<std::string>& Args) {
+std::unique_ptr<TProcessHandle> StartProcess(const std::string& Path, const std::vector<std::string>& Args,
+                                             TChildLife Life) {
   std::string program = ResolveProgramPath(Path);
   if (program.empty()) return nullptr;
-  return ProcessStarter().Start(program, Args);
+  return ProcessStarter().Start(program, Args, Life);
 }
 
 bool StartCommandLineDetached(const std::string& CommandLine) {
@@ -422,6 +491,13 @@ bool StartCommandLineDetached(const std::string& CommandLine) {
 
 bool TerminateProcess(TProcessHandle& Process, int /*ExitCode*/) {
   if (Process.WaitFor(0)) return true;
+  if (Process.LeadsGroup()) {
+    // Not reaped, so the group id is still this child's: the group ends with it.
+    ::kill(-Process.Pid(), SIGTERM);
+    WaitUnreaped(Process.Pid(), 5000);
+    ::kill(-Process.Pid(), SIGKILL);
+    return Process.WaitFor(5000);
+  }
   ::kill(Process.Pid(), SIGTERM);
   if (Process.WaitFor(5000)) return true;
   ::kill(Process.Pid(), SIGKILL);

@@ -47,11 +47,21 @@ std::vector<std::string> SplitCommandLine(const std::string& CommandLine);
 // without it. Empty when neither exists.
 std::string ResolveProgramPath(const std::string& Path);
 
+// What becomes of a child with a handle when the program that started it ends.
+enum class TChildLife {
+  Own,  // it runs on
+  // It leads a process group of its own (what it starts goes with it when TerminateProcess ends
+  // it), and the kernel sends it SIGTERM once the thread that started it ends, however that
+  // thread's program ends (SIGKILL too).  Start it from the thread that lives as long as it should
+  // (the main thread).  A start whose starter is gone before the child is tied runs nothing.
+  EndsWithStarter,
+};
+
 // A started child process. Freeing the handle does not stop the child; it is reaped when
 // waited for, or by the handle's destructor when it has ended by then.
 class TProcessHandle {
 public:
-  explicit TProcessHandle(pid_t Pid) : FPid(Pid) {}
+  explicit TProcessHandle(pid_t Pid, bool LeadsGroup = false) : FPid(Pid), FLeadsGroup(LeadsGroup) {}
   TProcessHandle(const TProcessHandle&) = delete;
   TProcessHandle& operator=(const TProcessHandle&) = delete;
   virtual ~TProcessHandle();
@@ -63,9 +73,12 @@ public:
   // The exit code once ended: the status for a normal exit, 128 + signal for a signal;
   // STILL_ACTIVE (259) while running.
   int ExitCode();
+  // Started as TChildLife::EndsWithStarter: its process id is its process group's.
+  bool LeadsGroup() const { return FLeadsGroup; }
 
 protected:
   pid_t FPid;
+  bool FLeadsGroup = false;
   bool FEnded = false;
   int FExitCode = 259;
 };
@@ -80,9 +93,9 @@ public:
   // execv(Path, {Path, Args...}); the grandchild is adopted by init, so nobody waits for it.
   // True when the program was started (execv succeeded).
   virtual bool StartDetached(const std::string& Path, const std::vector<std::string>& Args);
-  // With a handle (posix_spawn); the child keeps the standard handles. Null on failure.
-  virtual std::unique_ptr<TProcessHandle> Start(const std::string& Path,
-                                                const std::vector<std::string>& Args);
+  // With a handle; the child keeps the standard handles. Null on failure (execv failed).
+  virtual std::unique_ptr<TProcessHandle> Start(const std::string& Path, const std::vector<std::string>& Args,
+                                                TChildLife Life = TChildLife::Own);
 };
 // The installed starter (the real one by default). SetProcessStarter(nullptr) restores it.
 TProcessStarter& ProcessStarter();
@@ -90,12 +103,14 @@ void SetProcessStarter(TProcessStarter* Starter);
 
 // Through ProcessStarter(), after ResolveProgramPath.
 bool StartProcessDetached(const std::string& Path, const std::vector<std::string>& Args);
-std::unique_ptr<TProcessHandle> StartProcess(const std::string& Path,
-                                             const std::vector<std::string>& Args);
+std::unique_ptr<TProcessHandle> StartProcess(const std::string& Path, const std::vector<std::string>& Args,
+                                             TChildLife Life = TChildLife::Own);
 // The first word of CommandLine is the program, the rest its arguments (SplitCommandLine).
 bool StartCommandLineDetached(const std::string& CommandLine);
 
-// Sends SIGTERM, waits up to 5 s, then SIGKILL, and reaps the child. True when it ended.
+// Sends SIGTERM, waits up to 5 s, then SIGKILL, and reaps the child. True when it ended.  A
+// child that leads its process group and has not been reaped yet gets both signals to its whole
+// group (SIGKILL to whatever of it is left once it has ended or the 5 s are over).
 bool TerminateProcess(TProcessHandle& Process, int ExitCode = 0);
 
 // ---- Exit and signals ------------------------------------------------------------------------

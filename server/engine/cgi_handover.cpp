@@ -84,7 +84,7 @@ THandoverFolder::THandoverFolder(const std::string& ProgramPath) {
       return;
     }
   }
-  if (S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0) return;  // as it should be
+  if (FolderKeptFromOthers(info)) return;  // as it should be (the rule of every folder the server uses)
   if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
     FRefusal = "The hand-over folder " + FFolder + (S_ISLNK(info.st_mode) ? " is a link" : " is not a folder") +
                "; requests are refused until it is removed (the server then makes it, mode 0700)";

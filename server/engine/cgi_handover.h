@@ -192,8 +192,9 @@ public:
   // The folder is the program folder + "/Temp", created (mode 0700) when missing, and never any
   // other.  A program folder that is not this user's own or that others may write to is refused,
   // and nothing is made in it; so is a Temp that is a link, not a folder, or another user's
-  // (Refusal says why, and the owner or mode to set).  A Temp of this user's open to others is
-  // made private (Mended says so).
+  // (Refusal says why, and the owner or mode to set).  A Temp of this user's that its group or
+  // others may write to (the folder is the server's own making) is made private (Mended says so);
+  // one they may only read (0755) keeps the rule of every folder the server uses and stays.
   explicit THandoverFolder(const std::string& ProgramPath);
 
   // Why the folder may not be used; empty when it may.

@@ -3,7 +3,8 @@
 # display it says so and fails), then R/qnclient starts, shows the login window, "Create Demo"
 # fills the database information window and creates the database, Login shows the first record,
 # a detail typed into two records survives Next and Previous, and the window closes: no web
-# server or resident server instance is left and the hand-over folder is empty. Screenshots of
+# server or resident server instance is left and the hand-over folder is empty; a client killed
+# or told to quit right after its login window shows leaves no web server either. Screenshots of
 # the login window and of the main window with a record are saved beside the log.
 # Usage: client_x11.sh SOURCE_DIR BUILD_DIR OUTPUT_FOLDER
 set -euo pipefail
@@ -153,6 +154,21 @@ stop_client
 x11_ours "$pid" && fail "the client did not end on SIGTERM"
 servers_left && fail "the web server or the resident instance is still running after SIGTERM"
 grep -aq "Delta" "$R/Data/database/Demo.qnd"* || fail "the edit before SIGTERM was not stored"
+# ---- Ended right after its login window shows, by SIGKILL or by a quit from outside (SIGTERM),
+# a few starts each: no web server of the client's outlives it ----
+web_server_left() { pgrep -f "hmserv-[0-9]*-$port/" > /dev/null || pgrep -f "bin/hmserv $R/Data $port\$" > /dev/null; }
+no_web_server() { ! web_server_left; }
+for sig in KILL TERM; do
+  for round in 1 2 3 4; do
+    restart_client
+    x11_must 30 "the login window (SIG$sig, start $round)" shown '^Login$'
+    kill -"$sig" "$pid"
+    x11_poll 30 "the client to end" x11_left "$pid" || fail "the client did not end on SIG$sig"
+    x11_poll 30 "its web server to end" no_web_server ||
+      fail "its web server was left running after SIG$sig right after the login window showed (start $round)"
+  done
+done
+trap - EXIT
 # ---- The display goes away under a logged-in client: the client ends (no crash, no hang in its
 # exit) and its web server and the resident instance end with it ----
 # The X server takes a free display itself and names it once it is ready (another X server
@@ -193,4 +209,4 @@ fi
 trap - EXIT
 x11_poll 20 "servers_left" x11_holds '! { servers_left; }' || true
 servers_left && fail "the web server or the resident instance is still running after the display went away"
-echo "client_x11: login, creation, two records, Next and Previous, close, start again, SIGTERM, display gone; screenshots in $out"
+echo "client_x11: login, creation, two records, Next and Previous, close, start again, SIGTERM, ended at the login window, display gone; screenshots in $out"

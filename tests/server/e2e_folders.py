@@ -135,21 +135,94 @@ class InstalledFolders(unittest.TestCase):
             self.assertEqual(request(stack.port, "H:nothing"), OK, "mode %o" % fixed)
             self.assertEqual(mode(os.path.join(stack.database, "Temp")), 0o700)
 
-    def test_a_folder_an_older_version_left_open_is_narrowed(self):
+    def run_server(self, home, port):
+        """scripts/run --server into HOME on PORT, expected to end by itself: (status, output)."""
+        env = dict(os.environ, QN_HOME=home, QN_PORT=str(port), QN_SKIP_BUILD="1", BUILD_DIR=BUILD_DIR,
+                   XDG_RUNTIME_DIR=self.root)
+        run = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "run"), "--server"], env=env,
+                             capture_output=True, timeout=120, start_new_session=True)
+        return run.returncode, run.stdout + run.stderr
+
+    def test_a_folder_that_was_there_is_used_as_it_stands_or_named(self):
+        # QN_HOME a folder readable by all (a home folder): it and the folders in it that keep the
+        # rule stay as they are, and the stack serves.
         home = os.path.join(self.root, "home")
         database = os.path.join(home, "Data", "database")
         os.makedirs(database)
         for folder in (home, os.path.join(home, "Data"), database):
-            os.chmod(folder, 0o777)
+            os.chmod(folder, 0o755)
         stack = InstalledStack(self.root, 0o022)
         try:
             self.assertEqual(request(stack.port, "H:nothing"), OK)
             for folder in (home, os.path.join(home, "Data"), database):
-                self.assertEqual(oct(mode(folder)), oct(0o700), folder)
-            self.assertIn(("%s was open to others; its mode is now 0700" % database).encode(),
-                          open(stack.log.name, "rb").read())
+                self.assertEqual(oct(mode(folder)), oct(0o755), folder)
+            self.assertEqual(oct(mode(os.path.join(home, "bin"))), oct(0o700), "made by the installation")
+            self.assertNotIn(b"open to others", open(stack.log.name, "rb").read())
         finally:
             stack.stop()
+        # One its group may write to is named with the fix, left as it is, and nothing is
+        # installed into it or served.
+        for folder, what in ((home, "installation folder"), (os.path.join(home, "Data"), "data folder"),
+                             (database, "program folder")):
+            with self.subTest(folder=what):
+                os.remove(stack.program)
+                os.chmod(folder, 0o775)
+                port = free_port()
+                status, output = self.run_server(home, port)
+                self.assertNotEqual(status, 0, output)
+                self.assertIn(("scripts/run: The %s %s can be written by others (mode 0775): set its mode to 0755 "
+                               "or 0700 (chmod go-w %s); nothing is installed until then" % (what, folder, folder))
+                              .encode(), output)
+                self.assertEqual(oct(mode(folder)), oct(0o775))
+                self.assertFalse(os.path.exists(stack.program))
+                self.assertFalse(answers(port))
+                os.chmod(folder, 0o755)
+                shutil.copy2(SERVER_PROGRAM, stack.program)
+
+    @unittest.skipUnless(os.geteuid() == 0, "another user's folder: only root can make one")
+    def test_a_data_folder_of_another_user_is_named_before_anything_is_made_in_it(self):
+        # The installation runs as nobody, whose QN_HOME holds a data folder of root's.
+        os.chmod(self.root, 0o755)
+        home = os.path.join(self.root, "home")
+        data = os.path.join(home, "Data")
+        os.makedirs(data, mode=0o755)
+        os.chown(home, 65534, 65534)
+        env = dict(os.environ, HOME=home, QN_HOME=home, QN_PORT=str(free_port()), QN_SKIP_BUILD="1",
+                   BUILD_DIR=BUILD_DIR, XDG_RUNTIME_DIR=home)
+        run = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                              os.path.join(SOURCE_DIR, "scripts", "run"), "--server"], env=env, cwd=home,
+                             capture_output=True, timeout=120)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertEqual(run.stderr.decode(),
+                         "scripts/run: The data folder %s is not a folder of this server's user (uid 65534): its "
+                         "owner must be uid 65534 and its mode 0755 or 0700; nothing is installed until then\n"
+                         % data)
+        self.assertEqual(os.listdir(data), [])
+
+    def test_a_web_server_that_cannot_start_fails_the_run(self):
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", 0))
+        holder.listen(1)
+        try:
+            port = holder.getsockname()[1]
+            status, output = self.run_server(os.path.join(self.root, "home"), port)
+            self.assertNotEqual(status, 0, output)
+            self.assertIn(b"scripts/run: the web server could not start", output)
+        finally:
+            holder.close()
+
+
+def served_folders(root):
+    """ROOT/Data, its program folder holding the server program (both 0700) and ROOT/run, the
+    runtime folder: (data, database, runtime)."""
+    data = os.path.join(root, "Data")
+    database = os.path.join(data, "database")
+    os.makedirs(database, mode=0o700)
+    os.chmod(data, 0o700)
+    shutil.copy2(SERVER_PROGRAM, os.path.join(database, "qnserver.exe"))
+    runtime = os.path.join(root, "run")
+    os.makedirs(runtime)
+    return data, database, runtime
 
 
 class FilesNotWhatTheirNamesSay(unittest.TestCase):
@@ -179,18 +252,47 @@ class FilesNotWhatTheirNamesSay(unittest.TestCase):
 
 
 class WebServerFolder(unittest.TestCase):
-    """bin/hmserv's folder for its configuration and request bodies."""
+    """bin/hmserv's folder for its configuration and request bodies, and the folders it serves."""
+
+    def test_a_data_or_program_folder_others_may_write_to_is_not_served(self):
+        root = tempfile.mkdtemp(prefix="qn_hmserv_")
+        try:
+            data, database, runtime = served_folders(root)
+            env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+            for folder, what, open_mode in ((data, "data folder", 0o777), (database, "program folder", 0o775)):
+                with self.subTest(folder=what):
+                    os.chmod(folder, open_mode)
+                    port = free_port()
+                    web = subprocess.run([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)], env=env,
+                                         capture_output=True, timeout=60)
+                    self.assertEqual(web.returncode, 1, web.stderr)
+                    self.assertEqual(web.stderr.decode(),
+                                     "hmserv: The %s %s can be written by others (mode %04o): set its mode to 0755 "
+                                     "or 0700 (chmod go-w %s); nothing is served until then\n"
+                                     % (what, folder, open_mode, folder))
+                    self.assertFalse(answers(port))
+                    self.assertEqual(os.listdir(runtime), [])
+                    os.chmod(folder, 0o755)
+            # Readable by all, writable by no one else: served.
+            port = free_port()
+            web = subprocess.Popen([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: answers(port) or web.poll() is not None, 10, "the web server listens")
+                self.assertEqual(request(port, "H:nothing"), OK)
+            finally:
+                web.terminate()
+                web.wait(10)
+                for pid in residents(os.path.join(database, "qnserver.exe")):
+                    os.kill(pid, signal.SIGKILL)
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
 
     def test_a_folder_made_first_under_the_old_name_is_not_used(self):
         root = tempfile.mkdtemp(prefix="qn_hmserv_")
         try:
-            data = os.path.join(root, "Data")
-            database = os.path.join(data, "database")
-            os.makedirs(database, mode=0o700)
-            shutil.copy2(SERVER_PROGRAM, os.path.join(database, "qnserver.exe"))
-            runtime = os.path.join(root, "run")
+            data, database, runtime = served_folders(root)
             shared = os.path.join(root, "shared")
-            os.makedirs(runtime)
             os.makedirs(shared)
             os.chmod(shared, 0o777)
             port = free_port()

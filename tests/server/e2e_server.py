@@ -62,8 +62,9 @@ class ServerStack:
 
     def _start(self):
         os.makedirs(self.folder)
-        # The server serves only from a program folder no one else may write to, whatever the
-        # umask the tests run under.
+        # The server and its web server serve only from a data folder and program folder no one
+        # else may write to, whatever the umask the tests run under.
+        os.chmod(self.data, 0o700)
         os.chmod(self.folder, 0o700)
         shutil.copy2(SERVER_PROGRAM, self.program)
         for name in os.listdir(DEFINITIONS):

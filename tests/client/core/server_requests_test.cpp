@@ -197,8 +197,8 @@ namespace {
 class TRecordingStarter : public TProcessStarter {
 public:
   std::vector<std::string> Started;
-  std::unique_ptr<TProcessHandle> Start(const std::string& Path,
-                                        const std::vector<std::string>& Args) override {
+  std::unique_ptr<TProcessHandle> Start(const std::string& Path, const std::vector<std::string>& Args,
+                                        TChildLife) override {
     std::string Line = Path;
     for (const auto& A : Args) Line += " " + A;
     Started.push_back(Line);
@@ -607,37 +607,67 @@ TEST(LocalServerTest, LaunchLineAndHandOverFolders) {
   ASSERT_EQ(::stat((Fresh / "Data" / "database" / "Temp").c_str(), &Info), 0);
   EXPECT_EQ(Info.st_mode & 07777, 0700u);
 
-  // Every folder the client makes is private under any umask, and one an older version left open
-  // is narrowed (the server refuses a program folder others may write to).
+  // Every folder the client makes is private under any umask.  One that was there is left as it
+  // is: 0755 keeps the server's rule and is served; one its group or others may write to is named
+  // with the fix, the web server is not started, and the first request tells the person once.
+  // Once mended, the next request starts it.
+  InstallHeadlessBackend();
   for (const mode_t Umask : {000, 002}) {
     const fs::path Made = TestFolder(Umask == 0 ? "local_umask_000" : "local_umask_002");
     fs::create_directories(Made / "bin");
     WriteWholeFile(Made / "bin" / "hmserv", "#!/bin/sh\n");
     const mode_t Before = ::umask(Umask);
     SetProcessStarter(&Starter);
+    Starter.Started.clear();
     {
       TLocalServer Server;
       EXPECT_TRUE(Server.Start(Made.string() + "/", 6792));
       Server.Stop();
     }
-    SetProcessStarter(nullptr);
     for (const fs::path& Folder : {Made / "Data", Made / "Data" / "database", Made / "Data" / "database" / "Temp"}) {
       ASSERT_EQ(::stat(Folder.c_str(), &Info), 0) << Folder;
       EXPECT_EQ(Info.st_mode & 07777, 0700u) << Folder << ", umask " << Umask;
     }
-    ASSERT_EQ(::chmod((Made / "Data").c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((Made / "Data" / "database").c_str(), 0775), 0);
-    SetProcessStarter(&Starter);
+    ASSERT_EQ(::chmod((Made / "Data").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((Made / "Data" / "database").c_str(), 0755), 0);
     {
       TLocalServer Server;
       EXPECT_TRUE(Server.Start(Made.string() + "/", 6792));
+      EXPECT_EQ(Server.FolderRefusal(), "");
+      Server.Stop();
+    }
+    EXPECT_EQ(Starter.Started.size(), 2u);
+    const std::string Database = (Made / "Data" / "database").string();
+    ASSERT_EQ(::chmod(Database.c_str(), 0775), 0);
+    {
+      TLocalServer Server;
+      EXPECT_FALSE(Server.Start(Made.string() + "/", 6792));
+      const std::string Why = "The program folder " + Database + " can be written by others (mode 0775): set its mode "
+                              "to 0755 or 0700 (chmod go-w " + Database + "); the server is not started until then";
+      EXPECT_EQ(Server.FolderRefusal(), Why);
+      EXPECT_EQ(Starter.Started.size(), 2u) << "the web server was started on an open program folder";
+      const std::string URL = TLocalServer::ServerURL(6792);
+      {
+        TCheckedModalScript Script;
+        Script.ExpectMessage(Why, mrOk);
+        EXPECT_THROW(Server.Revive(URL), EDataFolderRefused);
+        EXPECT_THROW(Server.Revive(URL), EDataFolderRefused) << "the idle refresh is refused too, untold";
+        EXPECT_EQ(Script.Asked().size(), 1u);
+      }
+      EXPECT_EQ(Starter.Started.size(), 2u);
+      ASSERT_EQ(::chmod(Database.c_str(), 0755), 0);
+      Server.Revive(URL);
+      EXPECT_EQ(Server.FolderRefusal(), "");
+      // (The stand-in ends at once, so the request may start it a second time.)
+      ASSERT_GE(Starter.Started.size(), 3u) << "not started once the folder was mended";
+      EXPECT_EQ(Starter.Started[2], Made.string() + "/bin/hmserv " + Made.string() + "/Data 6792");
       Server.Stop();
     }
     SetProcessStarter(nullptr);
     ::umask(Before);
     for (const fs::path& Folder : {Made / "Data", Made / "Data" / "database"}) {
       ASSERT_EQ(::stat(Folder.c_str(), &Info), 0) << Folder;
-      EXPECT_EQ(Info.st_mode & 07777, 0700u) << Folder << " narrowed, umask " << Umask;
+      EXPECT_EQ(Info.st_mode & 07777, 0755u) << Folder << " changed, umask " << Umask;
     }
     fs::remove_all(Made);
   }

@@ -18,7 +18,8 @@ inline void InstallStack(const std::filesystem::path& R, const std::string& Data
   fs::create_directories(R / "bin");
   fs::create_directories(R / "Data" / "database");
   fs::create_directories(R / "run");
-  ::chmod((R / "run").c_str(), 0700);
+  // The web server serves only folders their group and others cannot write to, whatever the umask.
+  for (const fs::path& Folder : {R / "run", R / "Data", R / "Data" / "database"}) ::chmod(Folder.c_str(), 0700);
   ::setenv("XDG_RUNTIME_DIR", (R / "run").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (R / "config").c_str(), 1);
   fs::copy_file(fs::path(QN_SOURCE_DIR) / "bin" / "hmserv", R / "bin" / "hmserv");

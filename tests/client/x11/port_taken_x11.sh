@@ -4,7 +4,9 @@
 # of the installation) takes the port, so the client's own web server cannot start.  The person
 # presses Login with the mouse: a box names the port as taken and how to choose another, then the
 # login says the server could not be located; each box is answered by a click on its OK.  The
-# listener never gets a byte of a request.  Screenshots of the login window and both boxes are saved.
+# listener never gets a byte of a request.  Then the program folder is made writable by its group:
+# the client starts no web server and the box at Login names the folder and its fix.  Screenshots
+# of the login window and of every box are saved.
 # Usage: port_taken_x11.sh SOURCE_DIR BUILD_DIR OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" out="$3"
@@ -68,4 +70,24 @@ box_answer server_not_located OK
 [ ! -s "$out/listener.bytes" ] || fail "the listener got a request: $(head -c 200 "$out/listener.bytes")"
 x11_ours "$pid" || fail "the client ended"
 login=$(window Login) || fail "the login window did not stay for another login"
-echo "port_taken_x11: the port $port held by $([ "${#as_other[@]}" -gt 0 ] && echo nobody || echo this user): refused, told"
+
+# The installation's program folder writable by its group: the client starts no web server there
+# (whoever may write into it could put a program of theirs in place of the server's).  At Login a
+# box names the folder and the chmod that mends it, then the login's own box; no web server runs.
+stop_client
+chmod 775 "$R/Data/database"
+port=$(free_port)
+export QN_PORT="$port"
+restart_client
+trap stop_all EXIT
+login=$(window Login) || fail "no login window with the program folder open"
+geometry "$login"
+pointed $((X + 226)) $((Y + 132)) "the login window's Login"
+xdotool click 1
+box_answer folder_open OK
+box_answer folder_server_not_located OK
+x11_ours "$pid" || fail "the client ended"
+pgrep -f "bin/hmserv $R/Data $port\$" > /dev/null && fail "the web server launcher was started on a program folder open to its group"
+[ "$(stat -c %a "$R/Data/database")" = 775 ] || fail "the client changed the program folder's mode"
+chmod 700 "$R/Data/database"
+echo "port_taken_x11: the program folder open to its group: named, nothing started; the port held by $([ "${#as_other[@]}" -gt 0 ] && echo nobody || echo this user): refused, told"

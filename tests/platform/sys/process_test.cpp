@@ -201,6 +201,53 @@ TEST(ProcessStart, TerminateKillsAProgramThatIgnoresSigterm) {
   EXPECT_EQ(stubborn->ExitCode(), 128 + SIGKILL);
 }
 
+namespace {
+// Ended (or a zombie waiting for whoever adopted it), within a bounded wait.
+bool EndsWithin(pid_t Pid, int TimeoutMs) {
+  for (int waited = 0;; waited += 10) {
+    const std::string stat = ReadWhole("/proc/" + std::to_string(Pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && stat.compare(close, 4, ") Z ") == 0)) return true;
+    if (waited >= TimeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+}  // namespace
+
+// A child tied to its starter leads a group of its own, which TerminateProcess ends whole, and it
+// is told to end when its starter is killed; a program that cannot run gives no handle.
+TEST(ProcessStart, ATiedChildEndsWithItsStarterAndTakesItsGroupAlong) {
+  TScratchDir dir;
+  const std::string below = dir / "below";
+  auto child = StartProcess("/bin/sh", {"-c", "sleep 60 & echo $! > '" + below + "'; wait"}, TChildLife::EndsWithStarter);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(::getpgid(child->Pid()), child->Pid());
+  const pid_t sleeper = std::stoi(WaitForFile(below));
+  EXPECT_FALSE(EndsWithin(sleeper, 0));
+  EXPECT_TRUE(TerminateProcess(*child));
+  EXPECT_TRUE(EndsWithin(sleeper, 10000)) << "what the child started outlived it";
+
+  const std::string tied = dir / "tied";
+  const pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    auto held = StartProcess("/bin/sh", {"-c", "echo $$ > '" + tied + "'; exec sleep 60"}, TChildLife::EndsWithStarter);
+    if (!held) ::_exit(1);
+    for (;;) ::pause();
+  }
+  const std::string text = WaitForFile(tied);
+  ASSERT_FALSE(text.empty());
+  const pid_t orphan = std::stoi(text);
+  ASSERT_EQ(::kill(starter, SIGKILL), 0);
+  ::waitpid(starter, nullptr, 0);
+  const bool ended = EndsWithin(orphan, 10000);
+  if (!ended) ::kill(orphan, SIGKILL);
+  EXPECT_TRUE(ended) << "the child outlived its starter's SIGKILL";
+
+  dir.Write("notexec", "plain text");
+  EXPECT_EQ(StartProcess(dir / "notexec", {}, TChildLife::EndsWithStarter), nullptr);
+}
+
 class TRecordingStarter : public TProcessStarter {
 public:
   bool StartDetached(const std::string& Path, const std::vector<std::string>& Args) override {

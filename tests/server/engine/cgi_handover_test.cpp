@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "tests/outside_programs.h"
 #include "platform/rtl/file_io.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/sysutils.h"
@@ -709,6 +710,12 @@ TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
   EXPECT_FALSE(root && ::lstat((temp + "/planted").c_str(), &info) == 0) << "another user's file stays";
   // Private already: nothing to mend.
   EXPECT_TRUE(THandoverFolder(program).Mended().empty());
+  // Readable by others but writable by no one else keeps the rule of every folder the server
+  // uses: left as it is.
+  ASSERT_EQ(::chmod(temp.c_str(), 0755), 0);
+  EXPECT_EQ(THandoverFolder(program).Mended(), "");
+  ASSERT_EQ(::lstat(temp.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
 
   // A link is never the folder, not even to a private folder of this user's.
   ASSERT_EQ(::mkdir((Folder + "/linked").c_str(), 0700), 0);
@@ -727,30 +734,56 @@ TEST_F(HandoverTest, OpenHandOverFolderIsMadePrivateAndAForeignOneRefused) {
   if (!root) GTEST_SKIP() << "another user's file and folder are not checked: only root can make them";
 }
 
+// The web server launcher's check (bin/hmserv --check): its sentence, empty when the folder
+// keeps the rule.
+std::string LauncherCheck(const std::string& What, const std::string& Folder) {
+  int status = 0;
+  std::string out = CaptureCommand("sh '" QN_SOURCE_DIR "/bin/hmserv' --check '" + What + "' '" + Folder + "'", &status);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.empty() ? 0 : 1) << out;
+  return out;
+}
+
 // Whoever may write into the program folder may put anything in place of the hand-over folder:
 // such a program folder is refused, with the folder and the mode to set, and nothing is made in
-// it; set to 0755 (or 0700) it serves.
+// it; set to 0755 (or 0700) it serves.  The web server launcher applies the same rule in the same
+// words, to every kind of folder alike.
 TEST_F(HandoverTest, ProgramFolderThatOthersMayWriteToIsRefused) {
   const std::string folder = Folder + "/shared";
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  for (const mode_t open : {0775, 0757, 0777}) {
+  for (const mode_t open : {0775, 0757, 0777, 0770, 01777, 02775}) {
     ASSERT_EQ(::chmod(folder.c_str(), open), 0);
     THandoverFolder refused(folder + "/qnserver.exe");
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(open));
-    EXPECT_NE(refused.Refusal().find("The program folder " + folder + " can be written by others (mode " + text +
-                                     "): set its mode to 0755 or 0700"),
-              std::string::npos)
-        << refused.Refusal();
+    const std::string why = "The program folder " + folder + " can be written by others (mode " + text +
+                            "): set its mode to 0755 or 0700 (chmod go-w " + folder + ")";
+    EXPECT_EQ(refused.Refusal(), why + "; requests are refused until then");
+    EXPECT_EQ(LauncherCheck("program folder", folder), why);
     EXPECT_FALSE(DirectoryExists(folder + "/Temp"));
   }
-  for (const mode_t safe : {0755, 0700}) {
+  for (const mode_t safe : {0755, 0700, 0750, 0711}) {
     ASSERT_EQ(::chmod(folder.c_str(), safe), 0);
-    EXPECT_EQ(THandoverFolder(folder + "/qnserver.exe").Refusal(), "");
+    EXPECT_EQ(THandoverFolder(folder + "/qnserver.exe").Refusal(), "") << std::oct << safe;
+    EXPECT_EQ(LauncherCheck("data folder", folder), "") << std::oct << safe;
   }
   struct stat info {};
   ASSERT_EQ(::lstat((folder + "/Temp").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 07777) == 0700);
+  // What is not a folder, or not there; a link to a folder that keeps the rule counts as it.
+  const std::string file = Folder + "/plain", link = Folder + "/link";
+  WriteWholeFile(file, "x");
+  ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+  for (const std::string& other : {file, Folder + "/missing", link})
+    EXPECT_EQ(LauncherCheck("data folder", other), FolderOpenToOthers("data folder", other)) << other;
+  EXPECT_EQ(LauncherCheck("data folder", link), "");
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user is not checked: only root can make one";
+  ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+  const std::string uid = std::to_string(::geteuid());
+  const std::string why = "The program folder " + folder + " is not a folder of this server's user (uid " + uid +
+                          "): its owner must be uid " + uid + " and its mode 0755 or 0700";
+  EXPECT_EQ(FolderOpenToOthers("program folder", folder), why);
+  EXPECT_EQ(LauncherCheck("program folder", folder), why);
 }
 
 // Nothing of the hand-over goes anywhere but into the folder "Temp" itself: a plain file of the

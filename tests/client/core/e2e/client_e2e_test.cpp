@@ -47,7 +47,8 @@ protected:
     fs::create_directories(R / "bin");
     fs::create_directories(R / "Data" / "database");
     fs::create_directories(R / "run");
-    ::chmod((R / "run").c_str(), 0700);
+    // The web server serves only folders their group and others cannot write to, whatever the umask.
+    for (const fs::path& Folder : {R / "run", R / "Data", R / "Data" / "database"}) ::chmod(Folder.c_str(), 0700);
     ::setenv("XDG_RUNTIME_DIR", (R / "run").c_str(), 1);
     fs::copy_file(fs::path(QN_SOURCE_DIR) / "bin" / "hmserv", R / "bin" / "hmserv");
     Program = (R / "Data" / "database" / "qnserver.exe").string();
@@ -365,6 +366,7 @@ TEST_F(ClientStackTest, AnotherInstallationsWebServerOnThePortGetsNoRequest) {
   const fs::path B = TestFolder("e2e_second_installation");
   fs::create_directories(B / "bin");
   fs::create_directories(B / "Data" / "database");
+  for (const fs::path& Folder : {B / "Data", B / "Data" / "database"}) ::chmod(Folder.c_str(), 0700);
   fs::copy_file(fs::path(QN_SOURCE_DIR) / "bin" / "hmserv", B / "bin" / "hmserv");
   TLocalServer Second;
   ASSERT_TRUE(Second.Start(B.string() + "/", Port));
