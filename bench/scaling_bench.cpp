@@ -12,8 +12,13 @@
 //   scaling_bench [N] [FOLDER] [FILTER]
 // N: 2,000 by default (records; 10 N words for the index of one record).  FOLDER is where the
 // benchmark makes the folder of its own that it works in (default: the temp folder); that folder
-// goes when it ends.  FILTER: only the commands whose name holds it.  With QN_BENCH_REPLIES set,
-// the start of each command's last reply is shown.
+// goes when it ends.  FILTER: only the commands whose name holds it (with a leading "=": the one
+// command of that name).  With QN_BENCH_REPLIES set, the start of each command's last reply is
+// shown.  Each time is shown with the page faults of its run: on a virtual machine the first
+// touch of a page can cost more than the work done on it, and a run of 8 N that needs more
+// memory than the runs before it gave back pays for it.  With QN_BENCH_KEEP_MEMORY set, the
+// memory freed stays with the process (as in the growth tests), so that only the work and the
+// caches count.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -107,20 +112,29 @@ std::string TreeSaveBody(int Lines) {
   return Body;
 }
 
+// Runs one timed request at N (Size 0) or 8 N (Size 1): a function of its own for each, which a
+// profiler counts apart from the requests that ready it (valgrind --tool=callgrind
+// --toggle-collect='*TimedRequest*' gives each one's instructions and calls).
+template <int Size>
+[[gnu::noipa]] void TimedRequest(const std::function<void()>& Timed) {
+  Timed();
+}
+
 class TScalingBench {
 public:
-  explicit TScalingBench(const std::filesystem::path& Parent, std::string Filter)
-      : FScratch("qnscaling_bench", Parent), FFilter(std::move(Filter)) {
+  explicit TScalingBench(const std::filesystem::path& Parent, std::string Filter, bool KeepMemory)
+      : FScratch("qnscaling_bench", Parent), FFilter(std::move(Filter)), FKeepMemory(KeepMemory) {
     FForm = std::make_unique<TQNServerForm>(FScratch.Path().string());
     FForm->ESStaffFirstExecRequest(nullptr);
   }
 
-  std::string Request(const std::string& UA, const std::string& Body = {}, const TFields& Fields = {}) {
+  // The reply is kept, not copied: a copy of a reply of megabytes would be timed with the request.
+  const std::string& Request(const std::string& UA, const std::string& Body = {}, const TFields& Fields = {}) {
     TMemoryRequest R(UA, Body);
     R.Fields = Fields;
     FForm->ExecRequest(R);
-    FLastReply = R.Reply;
-    return R.Reply;
+    FLastReply = std::move(R.Reply);
+    return FLastReply;
   }
   TDatabase& Open(const std::string& Name) {
     Request("H:" + Name);
@@ -165,8 +179,10 @@ public:
     std::function<void()> Timed;
   };
   void Case(const std::string& Name, const std::string& Unit, int n, const std::function<TRun(int n)>& Prepare) {
-    if (!FFilter.empty() && Name.find(FFilter) == std::string::npos) return;
+    if (!FFilter.empty() && (FFilter[0] == '=' ? Name != FFilter.substr(1) : Name.find(FFilter) == std::string::npos))
+      return;
     double Ms[2] = {0, 0};
+    long Faults[2] = {0, 0};
     for (int Size = 0; Size < 2; ++Size) {
       const int At = Size == 0 ? n : 8 * n;
       double Best = 1e300, Total = 0;
@@ -175,7 +191,12 @@ public:
         ++FRound;
         TRun Run = Prepare(At);
         if (!Run.Database.empty()) Open(Run.Database);
-        const double T = ThreadCpuSeconds(Run.Timed) * 1e3;
+        if (FKeepMemory) KeepFreedMemory();
+        const long FaultsBefore = ThreadPageFaults();
+        const double T = ThreadCpuSeconds([&Run, Size] {
+                           Size == 0 ? TimedRequest<0>(Run.Timed) : TimedRequest<1>(Run.Timed);
+                         }) * 1e3;
+        if (T < Best) Faults[Size] = ThreadPageFaults() - FaultsBefore;
         Best = std::min(Best, T);
         Total += T;
       }
@@ -187,8 +208,8 @@ public:
       }
     }
     const double Ratio = Ms[1] / std::max(Ms[0], 1e-3);
-    std::printf("%-34s %-14s %9d %11.3f ms %11.3f ms %8.1f%s\n", Name.c_str(), Unit.c_str(), n, Ms[0], Ms[1], Ratio,
-                Ratio > 10 ? "  *" : "");
+    std::printf("%-34s %-14s %9d %11.3f ms %11.3f ms %8.1f %7ld %7ld%s\n", Name.c_str(), Unit.c_str(), n, Ms[0], Ms[1],
+                Ratio, Faults[0], Faults[1], Ratio > 10 ? "  *" : "");
     std::fflush(stdout);
     FRatios.push_back(Ratio);
   }
@@ -203,6 +224,7 @@ public:
 private:
   TScratchFolder FScratch;
   std::string FFilter;
+  bool FKeepMemory;
   std::unique_ptr<TQNServerForm> FForm;
   TSampleRecords FSample;
   std::set<std::string> FMade;
@@ -231,8 +253,9 @@ std::string SaveBody(const ItemRecord& Record) {
 
 void Run(TScalingBench& B, int N) {
   using TRun = TScalingBench::TRun;
-  std::printf("%-34s %-14s %9s %14s %14s %8s\n", "command", "input", "N", "at N", "at 8 N", "8N / N");
-  std::printf("(processor time of the answering thread, the least of several runs)\n");
+  std::printf("%-34s %-14s %9s %14s %14s %8s %7s %7s\n", "command", "input", "N", "at N", "at 8 N", "8N / N", "faults",
+              "at 8 N");
+  std::printf("(processor time of the answering thread, the least of several runs, and that run's page faults)\n");
 
   // ---- record commands on a database of n records ----
   const auto Db = [&B](int n) { return B.Records(n); };
@@ -501,7 +524,7 @@ int main(int argc, char** argv) {
   const int N = argc > 1 ? std::max(std::stoi(argv[1]), 10) : 2000;
   const std::filesystem::path Parent = argc > 2 && argv[2][0] ? std::filesystem::path(argv[2]) : std::filesystem::path();
   std::printf("load %s\n", LoadAverage().c_str());
-  TScalingBench B(Parent, argc > 3 ? argv[3] : "");
+  TScalingBench B(Parent, argc > 3 ? argv[3] : "", std::getenv("QN_BENCH_KEEP_MEMORY") != nullptr);
   Run(B, N);
   std::printf("%d of %zu commands grow more than 10 times from N to 8 N (marked *)\n", B.Over(), B.Cases());
   std::printf("load %s\n", LoadAverage().c_str());
