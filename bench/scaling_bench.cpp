@@ -46,11 +46,17 @@ using TFields = std::map<std::string, std::string>;
 // The grid text stream of Rows rows of Cols columns, the cells that Cell gives (empty ones left
 // out).
 std::string GridText(int Cols, int Rows, const std::function<std::string(int Col, int Row)>& Cell) {
-  std::string Out = std::to_string(Cols) + "," + std::to_string(Rows) + "\r\n";
+  std::string Out;
+  const auto Line = [&Out](int A, int B, const std::string* Text) {
+    Out.append(std::to_string(A)).append(",").append(std::to_string(B));
+    if (Text) Out.append(",").append(*Text);
+    Out.append("\r\n");
+  };
+  Line(Cols, Rows, nullptr);
   for (int Row = 0; Row < Rows; ++Row)
     for (int Col = 0; Col < Cols; ++Col) {
       const std::string Text = Cell(Col, Row);
-      if (!Text.empty()) Out += std::to_string(Col) + "," + std::to_string(Row) + "," + Text + "\r\n";
+      if (!Text.empty()) Line(Col, Row, &Text);
     }
   return Out;
 }
