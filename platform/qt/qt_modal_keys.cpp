@@ -52,25 +52,17 @@ private:
   // A modal window that never gets the keyboard does not gather keys without end.
   static constexpr std::size_t MaxHeld = 4096;
 
-  // The modal window that is shown and has not got the keyboard yet, when the window that has
-  // the keyboard is one it blocks; nullptr otherwise.
+  // The modal window that is shown and has not got the keyboard yet; nullptr when the keys reach
+  // it (or no modal window is shown).
   static QWindow* Waiting() {
     QWindow* modal = QGuiApplication::modalWindow();
     if (!modal || !modal->isVisible()) return nullptr;
     QWindow* focus = QGuiApplication::focusWindow();
     if (!focus) return modal;
     if (focus->type() == Qt::Popup || focus->type() == Qt::ToolTip) return nullptr;
-    if (Within(focus, modal)) return nullptr;
-    // A window-modal window blocks only the windows it belongs to.
-    if (modal->modality() == Qt::WindowModal && !Within(modal, focus)) return nullptr;
+    for (QWindow* w = focus; w; w = w->transientParent())
+      if (w == modal) return nullptr;
     return modal;
-  }
-
-  // Whether the window is Owner or one shown over it (its transient parents lead to Owner).
-  static bool Within(QWindow* window, QWindow* owner) {
-    for (QWindow* w = window; w; w = w->transientParent())
-      if (w == owner) return true;
-    return false;
   }
 
   // Keys held for a modal window that closed without the keyboard are for no window now.
