@@ -232,7 +232,9 @@ x11_clip_is() { x11_clip=$(xclip -o -selection clipboard 2> /dev/null) || x11_cl
 x11_clip_not() { ! x11_clip_is "$1"; }
 x11_copied() {
   local mark="(nothing copied, $$ $RANDOM)"
-  printf '%s' "$mark" | xclip -selection clipboard
+  # (xclip stays to own the clipboard until a copy takes it: not on the caller's output, which a
+  # command substitution would wait for until then.)
+  printf '%s' "$mark" | xclip -selection clipboard > /dev/null 2>&1
   x11_poll 10 "the clipboard to hold the mark" x11_clip_is "$mark" || true
   [ $# -gt 0 ] || set -- ctrl+a ctrl+c
   xdotool key "$@"

@@ -1,14 +1,17 @@
 // Keys typed while a modal window opens.  The X server gives a key to the window that has the
-// keyboard when it is pressed; a window that opens takes the keyboard a moment after it shows.
-// The keys pressed in between come to the window under it, which the modal window blocks, and
-// Qt drops them.  Here they are held, in order, until the keyboard has come to a window that
-// takes keys, and then handed to it, followed by whatever was typed meanwhile: a person who
-// clicks and types at once loses no key.
+// keyboard when it is pressed; a window that opens takes the keyboard only once the window
+// manager has mapped and activated it, which on a busy desktop can take seconds, and one that
+// keeps new windows from taking the keyboard never gives it.  The keys pressed in between come
+// to the window under it, which the modal window blocks, and Qt drops them.  Here they are held,
+// in order, for as long as that modal window is shown without the keyboard, and handed to it
+// once it has the keyboard, followed by whatever was typed meanwhile: a person who clicks and
+// types at once loses no key.  Keys held for a modal window that closes before it got the
+// keyboard are dropped, never handed to the window under it (they were not typed for that one).
 #include "platform/qt/qt_backend_parts.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
-#include <QTimer>
+#include <QPointer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -21,8 +24,6 @@ class TModalKeyRelay : public QAbstractNativeEventFilter {
 public:
   explicit TModalKeyRelay(xcb_connection_t* connection) : FConnection(connection) {
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [this] { HandOn(); });
-    FGiveUp.setSingleShot(true);
-    QObject::connect(&FGiveUp, &QTimer::timeout, qGuiApp, [this] { GiveUp(); });
   }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -36,26 +37,23 @@ public:
       --FUnderWay;
       return false;
     }
-    const bool waiting = Waiting() != nullptr;
+    ForgetClosed();
+    QWindow* waiting = Waiting();
     if (!waiting && FHeld.empty() && FUnderWay == 0) return false;
     // Behind the keys held or under way: a key never overtakes one typed before it.
-    FHeld.push_back(*key);
-    if (waiting) {
-      if (!FGiveUp.isActive()) FGiveUp.start(GiveUpMs);
-    } else {
-      HandOn();
-    }
+    if (FHeld.size() < MaxHeld) FHeld.push_back(*key);
+    if (waiting) FFor = waiting;
+    else Send();
     return true;
   }
 
 private:
   static constexpr quint8 Mark = 0x51;
-  // A modal window that never gets the keyboard (a desktop that does not give it) does not keep
-  // the keys for ever: they go where they would have gone.
-  static constexpr int GiveUpMs = 3000;
+  // A modal window that never gets the keyboard does not gather keys without end.
+  static constexpr std::size_t MaxHeld = 4096;
 
-  // The modal window that has not got the keyboard yet; nullptr when the keys reach it (or no
-  // modal window is shown).
+  // The modal window that is shown and has not got the keyboard yet; nullptr when the keys reach
+  // it (or no modal window is shown).
   static QWindow* Waiting() {
     QWindow* modal = QGuiApplication::modalWindow();
     if (!modal || !modal->isVisible()) return nullptr;
@@ -67,40 +65,39 @@ private:
     return modal;
   }
 
+  // Keys held for a modal window that closed without the keyboard are for no window now.
+  void ForgetClosed() {
+    if (!FHeld.empty() && (!FFor || !FFor->isVisible())) FHeld.clear();
+  }
+
+  // Once the modal window has the keyboard, the keys held for it go there.
+  void HandOn() {
+    ForgetClosed();
+    if (!Waiting()) Send();
+  }
+
   // The keys held go to the window that has the keyboard now, through the X server, so that
   // they come in order before any key typed afterwards.
-  void HandOn() {
-    if (FHeld.empty() || Waiting()) return;
-    FGiveUp.stop();
+  void Send() {
+    if (FHeld.empty()) return;
     QWindow* target = QGuiApplication::focusWindow();
-    if (!target) target = QGuiApplication::modalWindow();
-    if (!target) return Drop();
-    const auto window = static_cast<xcb_window_t>(target->winId());
     for (xcb_key_press_event_t key : FHeld) {
+      // With no window of ours that has the keyboard a key goes to its own window, as it came.
+      const xcb_window_t window = target ? static_cast<xcb_window_t>(target->winId()) : key.event;
       key.event = window;
       key.child = XCB_NONE;
       key.pad0 = Mark;
-      xcb_send_event(FConnection, false, window, XCB_EVENT_MASK_NO_EVENT,
-                     reinterpret_cast<const char*>(&key));
+      xcb_send_event(FConnection, false, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
       ++FUnderWay;
     }
     FHeld.clear();
     xcb_flush(FConnection);
   }
 
-  void GiveUp() {
-    if (Waiting()) Drop();
-    else HandOn();
-  }
-  void Drop() {
-    FHeld.clear();
-    FGiveUp.stop();
-  }
-
   xcb_connection_t* FConnection;
   std::deque<xcb_key_press_event_t> FHeld;
-  int FUnderWay = 0;  // keys handed on that have not come back yet
-  QTimer FGiveUp;
+  QPointer<QWindow> FFor;  // the modal window the keys held wait for
+  int FUnderWay = 0;       // keys handed on that have not come back yet
 };
 
 }  // namespace

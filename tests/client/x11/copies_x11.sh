@@ -11,8 +11,9 @@
 # - the Parts page's row editor: a click into a cell, End, then typing adds to the cell; then, by
 #   keys alone on the second line: Up from the first value stays among the values (a line's ID
 #   typed there would send the edit to that line), Tab leaves the grid and Return on OK finishes;
-# - a click on Quantity, "5" typed at once: all in Edit Quantity's amount, Return adds it; a click
-#   on Barcode, "4242" typed at once: all in Edit Barcode's Barcode box;
+# - a click on Quantity, "5" typed at once: all in Edit Quantity's amount, Return adds it; so too
+#   with the window manager stalled for seconds from the click on (Escape then); a click on
+#   Barcode, "4242" typed at once: all in Edit Barcode's Barcode box;
 # - the search window: a click on a Value cell opens "Select Range", and "Maker 1" typed at once
 #   (no wait after the click) is all in its From box; a key on the current Value cell opens it
 #   too, and "Rec 1" typed so (no wait after its first key) is all in its From box; Enter in its
@@ -22,7 +23,7 @@
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
 # editable_record.png, readonly_record.png, row_editor_end.png, row_editor_keys.png,
-# quantity_typed.png, barcode_typed.png, range_typed.png, range_key_typed.png,
+# quantity_typed.png, quantity_stalled.png, barcode_typed.png, range_typed.png, range_key_typed.png,
 # range_ok_focused.png, range_specific_typed.png, copy_refused_box.png, price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
@@ -85,7 +86,7 @@ geometry() {
 }
 
 start_client
-trap 'stop_client; x11_kill "$wm"' EXIT
+trap 'kill -CONT "$wm" 2> /dev/null; stop_client; x11_kill "$wm"' EXIT
 login
 first=$(cat "$out/first_code.txt")
 original_number=$(field_text $((number_x + 60)) $((number_y + 7)))
@@ -190,15 +191,42 @@ step "row editor by keys"
 # ---- Keys typed as a field's box opens: all in its first box ----
 in_main $details_tab_x $tab_y
 quantity_y=268 barcode_x=555 barcode_y=376
+# quantity_typed SHOT WHEN KEY: Edit Quantity shows (SHOT.png) holding the "5" typed WHEN; KEY
+# closes it.
+quantity_typed() {
+  quantity=$(window "Edit Quantity") || fail "a click on Quantity showed no Edit Quantity box ($2)"
+  painted "$quantity"
+  drawn "$out/$1.png" "$quantity"
+  typed=$(x11_copied)
+  [ "$typed" = 5 ] || fault "Edit Quantity's amount holds '$typed', not the 5 typed $2"
+  xdotool key "$3"
+  gone '^Edit Quantity$'
+  step "Edit Quantity: '$typed' typed $2"
+}
 xdotool mousemove $((mx + number_x + 60)) $((my + quantity_y + 7)) click 1 type --delay 12 "5"
-quantity=$(window "Edit Quantity") || fail "a click on Quantity opened no Edit Quantity box"
-painted "$quantity"
-drawn "$out/quantity_typed.png" "$quantity"
-typed=$(x11_copied)
-[ "$typed" = 5 ] || fault "Edit Quantity's amount holds '$typed', not the 5 typed as it opened"
-xdotool key Return
-gone '^Edit Quantity$'
-step "Edit Quantity: '$typed' typed as it opened"
+quantity_typed quantity_typed "as it opened" Return
+# Again with the window manager stalled (stopped, as on a busy desktop) from the click until
+# seconds after the "5": the box is made but not shown, the keyboard stays with the record
+# window, and the key waits for the box however long the desktop takes.
+user_time() {  # the time of the record window's last input, as the client names it for the desktop
+  local at
+  at=$(xprop -id "$main" _NET_WM_USER_TIME_WINDOW 2> /dev/null | sed -n 's/.*window id # //p')
+  xprop -id "${at:-$main}" _NET_WM_USER_TIME 2> /dev/null | awk '{print $NF}'
+}
+pressed_since() { [ "$(user_time)" != "$1" ]; }
+quantity_made() { xdotool search --name '^Edit Quantity$' > /dev/null; }
+before=$(user_time)
+xdotool mousemove $((mx + number_x + 60)) $((my + quantity_y + 7)) mousedown 1
+x11_poll 30 "the press on Quantity to reach the record window" pressed_since "$before" ||
+  fail "the press on Quantity did not reach the record window"
+kill -STOP "$wm"
+xdotool mouseup 1
+x11_poll 30 "the client to make Edit Quantity's window" quantity_made || fail "a click on Quantity made no Edit Quantity box"
+xdotool type --delay 12 "5"
+# The stall itself (no wait for a state: the desktop holds the box back this long).
+sleep 4
+kill -CONT "$wm"
+quantity_typed quantity_stalled "while the desktop held it back" Escape
 menu_bar_enabled
 xdotool mousemove $((mx + barcode_x)) $((my + barcode_y)) click 1 type --delay 12 "4242"
 barcode=$(window "Edit Barcode") || {
