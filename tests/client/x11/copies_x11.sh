@@ -224,7 +224,7 @@ xdotool mouseup 1
 x11_poll 30 "the client to make Edit Quantity's window" quantity_made || fail "a click on Quantity made no Edit Quantity box"
 xdotool type --delay 12 "5"
 # The stall itself (no wait for a state: the desktop holds the box back this long).
-sleep 4
+x11_nap 4
 kill -CONT "$wm"
 quantity_typed quantity_stalled "while the desktop held it back" Escape
 menu_bar_enabled
