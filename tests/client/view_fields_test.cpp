@@ -484,10 +484,17 @@ TEST_F(ViewFieldsTest, BarcodeAndLinkFieldsFollowTheirKinds) {
   }
   // Digits typed right after the click, while the record is saved and the settings read, go into
   // the box's Barcode box in place of the code it shows, not into the field or Barcode Type.
+  // Clicks that reach the window while those requests wait (the field again, Idle Refresh, a
+  // picture button) start nothing: one box, no second request.
   {
     int Typed = 0;
     View->Session->BeforeSend = [&](const std::string&) {
       View->Detail[6]->Perform(WM_CHAR, static_cast<WPARAM>('7' + Typed % 2));
+      if (Typed == 0) {
+        ClickField(View->Detail[6]);
+        HeadlessInput::Click(*View->HeaderPanel, View->IdleRefreshBtn->Left() + 10, View->IdleRefreshBtn->Top() + 10);
+        View->ClearPicture->Click();
+      }
       ++Typed;
     };
     TCheckedModalScript Script;

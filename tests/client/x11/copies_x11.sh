@@ -201,6 +201,8 @@ quantity_typed() {
   [ "$typed" = 5 ] || fault "Edit Quantity's amount holds '$typed', not the 5 typed $2"
   xdotool key "$3"
   gone '^Edit Quantity$'
+  # An amount added is stored and the record reloaded: the window takes no click until then.
+  menu_bar_enabled
   step "Edit Quantity: '$typed' typed $2"
 }
 xdotool mousemove $((mx + number_x + 60)) $((my + quantity_y + 7)) click 1 type --delay 12 "5"
@@ -227,7 +229,6 @@ xdotool type --delay 12 "5"
 x11_nap 4
 kill -CONT "$wm"
 quantity_typed quantity_stalled "while the desktop held it back" Escape
-menu_bar_enabled
 xdotool mousemove $((mx + barcode_x)) $((my + barcode_y)) click 1 type --delay 12 "4242"
 barcode=$(window "Edit Barcode") || {
   geometry "$main"

@@ -349,9 +349,10 @@ report_window() {
   geometry "$w"
   local wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
   echo "record_window_x11: $name opened '$(xdotool getwindowname "$w")' $X $Y $WIDTH $HEIGHT"
-  shot "$out/$name.png" "$wx" "$wy" "$ww" "$wh"
-  # Its first row is selected (the dark blue of a selection), so the rows have come.
-  [ "$(count "$out/$name.png" 0 20 "$ww" 22 0 0 128)" -gt 1000 ] || fail "the $name window shows no rows"
+  # Its first row is selected (the dark blue of a selection) once the rows have come: the window
+  # shows before its request is answered.
+  rows_shown() { shot "$out/$name.png" "$wx" "$wy" "$ww" "$wh" && [ "$(count "$out/$name.png" 0 20 "$ww" 22 0 0 128)" -gt 1000 ]; }
+  x11_poll 30 "the $name window's rows" rows_shown || fail "the $name window shows no rows"
   xdotool mousemove $((wx + ww / 2 + dx)) $((wy + wh + dy)) click 1
   print_report "$name" "$@"
   click_button "${name}_close" "$w" $((wx + ww / 2 + cdx)) $((wy + wh + dy))
@@ -500,6 +501,8 @@ until_changed "$out/typed_name.png" $((mx + 184)) $((my + 54)) 146 20 xdotool ke
 xdotool mousemove $((mx + idle_refresh_x)) $((my + header_y)) click 1
 x11_poll 20 "grep -aq (2) refreshed R/Data/database/Test.qnd* 2>/dev/null" x11_holds 'grep -aq "(2) refreshed" "$R/Data/database/Test.qnd"* 2>/dev/null' || true
 grep -aq "(2) refreshed" "$R/Data/database/Test.qnd"* || fail "Idle Refresh did not save the typed name"
+# The record is reloaded after the save: the window takes no click until it is ready again.
+menu_bar_enabled
 until_changed "$out/idle_seconds.png" $((mx + 578)) $((my + 53)) 40 20 xdotool mousemove $((mx + idle_up_x)) $((my + idle_up_y)) click 1 ||
   fail "the idle seconds did not change"
 step "Idle Refresh and the idle seconds"
