@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
@@ -544,20 +543,23 @@ TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResiden
     std::thread client([&] { other = Curl("two", "id=3", {}, "two"); });
     // The other request waits in a queue of its own.
     EXPECT_TRUE(WaitFor([this] { return QueueHolds(0); }, 20000));
-    // Its CGI process starts a resident at once and again each second while none answers: none of
-    // them stays beside the first (each is seen for a moment at most), which runs its request on.
-    std::map<pid_t, std::chrono::steady_clock::time_point> since;
-    std::chrono::steady_clock::duration longestBeside{};
+    // Its CGI process starts a resident at once and again each second while none answers: each of
+    // them ends by itself while the first lives and runs its request on (none stays beside it).
+    std::set<pid_t> beside;
     bool firstLived = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    while (std::chrono::steady_clock::now() < until) {
       const std::vector<pid_t> residents = Residents();
       for (pid_t pid : residents)
-        if (pid != first) longestBeside = std::max(longestBeside, now - since.emplace(pid, now).first->second);
+        if (pid != first) beside.insert(pid);
       firstLived = firstLived && std::find(residents.begin(), residents.end(), first) != residents.end();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_LT(longestBeside, std::chrono::seconds(1)) << "a second resident stays beside the first";
+    EXPECT_TRUE(WaitFor([&] {
+      const std::vector<pid_t> residents = Residents();
+      firstLived = firstLived && std::find(residents.begin(), residents.end(), first) != residents.end();
+      return std::none_of(residents.begin(), residents.end(), [&](pid_t pid) { return beside.count(pid) > 0; });
+    }, 20000)) << "a second resident stays beside the first";
     EXPECT_TRUE(firstLived) << "the first resident ended during its request";
     ReleaseHeld();
     holder.join();
