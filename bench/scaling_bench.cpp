@@ -18,7 +18,9 @@
 // touch of a page can cost more than the work done on it, and a run of 8 N that needs more
 // memory than the runs before it gave back pays for it.  With QN_BENCH_KEEP_MEMORY set, the
 // memory freed stays with the process (as in the growth tests), so that only the work and the
-// caches count.
+// caches count.  Beside the times is the request's peak memory at N and at 8 N: the most heap it
+// held at once beyond what was held before it (the largest of its runs, counted by
+// tests/heap_count.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include "bench/sample_records.h"
 #include "platform/rtl/file_io.h"
 #include "server/qnserver_form.h"
+#include "tests/heap_count.h"
 #include "tests/linear_time.h"
 
 namespace {
@@ -189,6 +192,7 @@ public:
       return;
     double Ms[2] = {0, 0};
     long Faults[2] = {0, 0};
+    long long Peak[2] = {0, 0};
     for (int Size = 0; Size < 2; ++Size) {
       const int At = Size == 0 ? n : 8 * n;
       double Best = 1e300, Total = 0;
@@ -199,9 +203,12 @@ public:
         if (!Run.Database.empty()) Open(Run.Database);
         if (FKeepMemory) KeepFreedMemory();
         const long FaultsBefore = ThreadPageFaults();
-        const double T = ThreadCpuSeconds([&Run, Size] {
-                           Size == 0 ? TimedRequest<0>(Run.Timed) : TimedRequest<1>(Run.Timed);
-                         }) * 1e3;
+        double T = 0;
+        Peak[Size] = std::max(Peak[Size], heap_count::PeakOf([&] {
+                                T = ThreadCpuSeconds([&Run, Size] {
+                                      Size == 0 ? TimedRequest<0>(Run.Timed) : TimedRequest<1>(Run.Timed);
+                                    }) * 1e3;
+                              }));
         if (T < Best) Faults[Size] = ThreadPageFaults() - FaultsBefore;
         Best = std::min(Best, T);
         Total += T;
@@ -214,8 +221,9 @@ public:
       }
     }
     const double Ratio = Ms[1] / std::max(Ms[0], 1e-3);
-    std::printf("%-34s %-14s %9d %11.3f ms %11.3f ms %8.1f %7ld %7ld%s\n", Name.c_str(), Unit.c_str(), n, Ms[0], Ms[1],
-                Ratio, Faults[0], Faults[1], Ratio > 10 ? "  *" : "");
+    std::printf("%-34s %-14s %9d %11.3f ms %11.3f ms %8.1f %7ld %7ld %10.3f MB %10.3f MB%s\n", Name.c_str(),
+                Unit.c_str(), n, Ms[0], Ms[1], Ratio, Faults[0], Faults[1], static_cast<double>(Peak[0]) / 1e6,
+                static_cast<double>(Peak[1]) / 1e6, Ratio > 10 ? "  *" : "");
     std::fflush(stdout);
     FRatios.push_back(Ratio);
   }
@@ -259,9 +267,10 @@ std::string SaveBody(const ItemRecord& Record) {
 
 void Run(TScalingBench& B, int N) {
   using TRun = TScalingBench::TRun;
-  std::printf("%-34s %-14s %9s %14s %14s %8s %7s %7s\n", "command", "input", "N", "at N", "at 8 N", "8N / N", "faults",
-              "at 8 N");
-  std::printf("(processor time of the answering thread, the least of several runs, and that run's page faults)\n");
+  std::printf("%-34s %-14s %9s %14s %14s %8s %7s %7s %13s %13s\n", "command", "input", "N", "at N", "at 8 N", "8N / N",
+              "faults", "at 8 N", "peak at N", "peak at 8 N");
+  std::printf("(processor time of the answering thread, the least of several runs, and that run's page faults;\n"
+              " the most heap the request held at once beyond what was held before it)\n");
 
   // ---- record commands on a database of n records ----
   const auto Db = [&B](int n) { return B.Records(n); };

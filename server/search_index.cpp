@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <deque>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -22,151 +25,264 @@ bool Kept(std::string_view Word) {
   return true;
 }
 
-// The texts that occur anywhere in a growing text, each looked up in time of its own length: an
-// automaton that takes the text a byte at a time and has one path from its start for every text
-// that occurs in it.  Its states and moves grow with the text (at most two states and three
-// moves a byte).  Most states have one move, which the state holds itself; the others of a
-// state lie side by side, and a state's block that fills is moved to the end at twice its room.
-class TPartsOfText {
+// ---- which words are part of no word before them ----
+//
+// A word is new when it occurs in no word before it: no suffix of an earlier word begins with it.
+// The suffixes of the words' text are sorted (by induced sorting, in time linear in the text), and
+// the length of the prefix each has in common with the one before it in that order found.  The
+// suffixes that begin with a word are then those around its own suffix in the order, up to where
+// the common prefixes fall below its length: the nearest suffix on each side that begins in an
+// earlier word tells, and one pass over the order finds them all with a stack.  All of it takes 9
+// bytes a byte of text and the stack (12 bytes for each word at most, when the words come in
+// their sorted order), and each step goes over the text or the order a few times.
+
+using TIndex = std::uint32_t;
+constexpr TIndex None = ~TIndex{0};
+
+// The types of the suffixes of a text: S for one smaller than the suffix after it, L for one
+// larger; the empty suffix after the text is smaller than any, and of type S.
+class TSuffixTypes {
 public:
-  void Clear() {
-    FStates.assign(1, TState{});
-    FMoves.clear();
-    FLast = 0;
+  template <class TSymbol>
+  TSuffixTypes(const TSymbol* Text, TIndex Size) : FSmaller(Size + std::size_t{1}), FSize(Size) {
+    FSmaller[Size] = true;
+    if (Size == 0) return;
+    FSmaller[Size - 1] = false;
+    for (TIndex i = Size - 1; i-- > 0;)
+      FSmaller[i] = Text[i] < Text[i + 1] || (Text[i] == Text[i + 1] && FSmaller[i + 1]);
   }
+  bool Smaller(TIndex i) const { return FSmaller[i]; }
+  // The leftmost S of a run of S: the suffixes that are sorted first.
+  bool Leftmost(TIndex i) const { return i > 0 && i <= FSize && FSmaller[i] && !FSmaller[i - 1]; }
 
-  void Append(unsigned char Byte) {
-    const int New = NewState(State(FLast).Length + 1, -1);
-    int From = FLast;
-    for (; From != -1 && Move(From, Byte) < 0; From = State(From).Link) AddMove(From, Byte, New);
-    if (From == -1) {
-      State(New).Link = 0;
-    } else if (const int To = Move(From, Byte); State(From).Length + 1 == State(To).Length) {
-      State(New).Link = To;
-    } else {
-      // To stands for texts of more than one length here: the shorter ones get a state of their own.
-      const int Copy = NewState(State(From).Length + 1, State(To).Link);
-      const TState Of = State(To);
-      State(Copy).Own = Of.Own;
-      Reserve(Copy, Of.Count);
-      std::copy_n(FMoves.begin() + Of.First, Of.Count, FMoves.begin() + State(Copy).First);
-      State(Copy).Count = Of.Count;
-      for (; From != -1 && Redirect(From, Byte, To, Copy); From = State(From).Link) {
-      }
-      State(To).Link = Copy;
-      State(New).Link = Copy;
+private:
+  std::vector<bool> FSmaller;
+  TIndex FSize;
+};
+
+// The first (Ends: one past the last) place in the order of the suffixes of each symbol.
+template <class TSymbol>
+void Buckets(const TSymbol* Text, TIndex Size, std::vector<TIndex>& Bucket, bool Ends) {
+  std::fill(Bucket.begin(), Bucket.end(), 0);
+  for (TIndex i = 0; i < Size; ++i) ++Bucket[Text[i]];
+  TIndex Sum = 0;
+  for (TIndex& B : Bucket) {
+    Sum += B;
+    B = Ends ? Sum : Sum - B;
+  }
+}
+
+// From the leftmost S suffixes placed in Order, places every L suffix and then every S suffix.
+template <class TSymbol>
+void Induce(const TSymbol* Text, TIndex Size, const TSuffixTypes& Types, TIndex* Order, std::vector<TIndex>& Bucket) {
+  Buckets(Text, Size, Bucket, false);
+  Order[Bucket[Text[Size - 1]]++] = Size - 1;  // after the empty suffix, which comes first
+  for (TIndex r = 0; r < Size; ++r)
+    if (const TIndex j = Order[r]; j != None && j > 0 && !Types.Smaller(j - 1)) Order[Bucket[Text[j - 1]]++] = j - 1;
+  Buckets(Text, Size, Bucket, true);
+  for (TIndex r = Size; r-- > 0;)
+    if (const TIndex j = Order[r]; j != None && j > 0 && Types.Smaller(j - 1)) Order[--Bucket[Text[j - 1]]] = j - 1;
+}
+
+// Whether the texts from the leftmost S suffixes at a and b to the next ones are the same.
+template <class TSymbol>
+bool SameStretch(const TSymbol* Text, TIndex Size, const TSuffixTypes& Types, TIndex a, TIndex b) {
+  for (TIndex d = 0;; ++d) {
+    if (a + d == Size || b + d == Size) return false;  // the end of the text is like no symbol
+    if (Text[a + d] != Text[b + d] || Types.Smaller(a + d) != Types.Smaller(b + d)) return false;
+    if (d > 0 && Types.Leftmost(a + d)) return true;  // and so is b + d, the types being the same
+  }
+}
+
+// Order: the start of each suffix of Text (Size symbols, each below Symbols), in the suffixes' order.
+template <class TSymbol>
+void SortSuffixes(const TSymbol* Text, TIndex Size, TIndex Symbols, TIndex* Order) {
+  if (Size == 0) return;
+  const TSuffixTypes Types(Text, Size);
+  std::vector<TIndex> Bucket(Symbols);
+  // The leftmost S suffixes sorted by their text up to the next one.
+  std::fill(Order, Order + Size, None);
+  Buckets(Text, Size, Bucket, true);
+  for (TIndex i = 1; i < Size; ++i)
+    if (Types.Leftmost(i)) Order[--Bucket[Text[i]]] = i;
+  Induce(Text, Size, Types, Order, Bucket);
+  TIndex Count = 0;
+  for (TIndex r = 0; r < Size; ++r)
+    if (Types.Leftmost(Order[r])) Order[Count++] = Order[r];
+  // Each a name that stands for its text up to the next, the names in that text's order; kept
+  // in the second half (two such suffixes are at least two apart), then moved to its end.
+  std::fill(Order + Count, Order + Size, None);
+  TIndex Names = 0;
+  for (TIndex r = 0; r < Count; ++r) {
+    if (r == 0 || !SameStretch(Text, Size, Types, Order[r - 1], Order[r])) ++Names;
+    Order[Count + Order[r] / 2] = Names - 1;
+  }
+  TIndex* const Reduced = Order + Size - Count;
+  for (TIndex From = Size, To = Size; From-- > Count;)
+    if (Order[From] != None) Order[--To] = Order[From];
+  // Their order: that of the suffixes of the text of names.
+  if (Names < Count) {
+    SortSuffixes(Reduced, Count, Names, Order);
+  } else {
+    for (TIndex i = 0; i < Count; ++i) Order[Reduced[i]] = i;
+  }
+  for (TIndex i = 1, j = 0; i < Size; ++i)
+    if (Types.Leftmost(i)) Reduced[j++] = i;
+  for (TIndex r = 0; r < Count; ++r) Order[r] = Reduced[Order[r]];
+  // Placed at the ends of their symbols' places, last first, and every other suffix from them.
+  std::fill(Order + Count, Order + Size, None);
+  Buckets(Text, Size, Bucket, true);
+  for (TIndex r = Count; r-- > 0;) {
+    const TIndex j = Order[r];
+    Order[r] = None;
+    Order[--Bucket[Text[j]]] = j;
+  }
+  Induce(Text, Size, Types, Order, Bucket);
+}
+
+// The word each place of a text (words each followed by a blank) is in: the blanks before it,
+// counted by 64 places at a time.
+class TWordOfPlace {
+public:
+  explicit TWordOfPlace(std::string_view Text) : FBlocks(Text.size() / 64 + 1) {
+    for (std::size_t i = 0; i < Text.size(); ++i)
+      if (Text[i] == ' ') FBlocks[i / 64].Blanks |= std::uint64_t{1} << (i % 64);
+    TIndex Sum = 0;
+    for (TBlock& B : FBlocks) {
+      B.Before = Sum;
+      Sum += static_cast<TIndex>(std::popcount(B.Blanks));
     }
-    FLast = New;
   }
-
-  void Append(std::string_view Text) {
-    for (char C : Text) Append(static_cast<unsigned char>(C));
+  TIndex operator()(TIndex Place) const {
+    const TBlock& B = FBlocks[Place / 64];
+    return B.Before + static_cast<TIndex>(std::popcount(B.Blanks & ((std::uint64_t{1} << (Place % 64)) - 1)));
   }
-
-  bool Contains(std::string_view Part) const {
-    int At = 0;
-    for (char C : Part)
-      if ((At = Move(At, static_cast<unsigned char>(C))) < 0) return false;
-    return true;
+  // Whether a word starts there.
+  bool Starts(TIndex Place) const {
+    return Place == 0 || (FBlocks[(Place - 1) / 64].Blanks >> ((Place - 1) % 64) & 1) != 0;
+  }
+  // The length of the word that starts there: up to the next blank.
+  TIndex Length(TIndex Place) const {
+    std::size_t Block = Place / 64;
+    std::uint64_t Blanks = FBlocks[Block].Blanks >> (Place % 64);
+    TIndex Length = 0;
+    if (Blanks == 0) {
+      Length = 64 - Place % 64;
+      while ((Blanks = FBlocks[++Block].Blanks) == 0) Length += 64;
+    }
+    return Length + static_cast<TIndex>(std::countr_zero(Blanks));
   }
 
 private:
-  struct TMove {
-    int Target = -1;  // -1: none
-    unsigned char Byte = 0;
+  struct TBlock {
+    std::uint64_t Blanks = 0;  // a bit for each place
+    TIndex Before = 0;
   };
-  struct TState {
-    int Length = 0;  // of the longest text that ends here
-    int Link = -1;   // the state of the longest shorter tail of it that ends elsewhere too
-    TMove Own;       // its first move
-    std::uint32_t First = 0;  // its further moves: FMoves[First, First + Count)
-    std::uint16_t Count = 0, Room = 0;
-  };
-
-  TState& State(int i) { return FStates[static_cast<std::size_t>(i)]; }
-  const TState& State(int i) const { return FStates[static_cast<std::size_t>(i)]; }
-
-  int NewState(int Length, int Link) {
-    TState S;
-    S.Length = Length;
-    S.Link = Link;
-    FStates.push_back(S);
-    return static_cast<int>(FStates.size()) - 1;
-  }
-  // Room for at least Moves further moves for the state, those it has kept.
-  void Reserve(int Of, std::uint32_t Moves) {
-    TState& S = State(Of);
-    if (Moves <= S.Room) return;
-    const auto First = static_cast<std::uint32_t>(FMoves.size());
-    const auto Room = static_cast<std::uint16_t>(std::max<std::uint32_t>({2, Moves, 2u * S.Room}));
-    FMoves.resize(FMoves.size() + Room);
-    std::copy_n(FMoves.begin() + S.First, S.Count, FMoves.begin() + First);
-    S.First = First;
-    S.Room = Room;
-  }
-  // The move of the state on Byte, null when it has none.
-  template <class TSelf>
-  static auto Find(TSelf& Self, int From, unsigned char Byte) -> decltype(&Self.FMoves[0]) {
-    auto& S = Self.FStates[static_cast<std::size_t>(From)];
-    if (S.Own.Target < 0) return nullptr;
-    if (S.Own.Byte == Byte) return &S.Own;
-    for (std::uint32_t m = S.First; m < S.First + S.Count; ++m)
-      if (Self.FMoves[m].Byte == Byte) return &Self.FMoves[m];
-    return nullptr;
-  }
-  int Move(int From, unsigned char Byte) const {
-    const TMove* M = Find(*this, From, Byte);
-    return M ? M->Target : -1;
-  }
-  void AddMove(int From, unsigned char Byte, int Target) {
-    if (State(From).Own.Target < 0) {
-      State(From).Own = {Target, Byte};
-      return;
-    }
-    Reserve(From, State(From).Count + 1u);
-    TState& S = State(From);
-    FMoves[S.First + S.Count++] = {Target, Byte};
-  }
-  // Sends From's move on Byte to Target when it goes to Was; false when it does not.
-  bool Redirect(int From, unsigned char Byte, int Was, int Target) {
-    TMove* M = Find(*this, From, Byte);
-    if (!M || M->Target != Was) return false;
-    M->Target = Target;
-    return true;
-  }
-
-  std::vector<TState> FStates{TState{}};
-  std::vector<TMove> FMoves;
-  int FLast = 0;
+  std::vector<TBlock> FBlocks;
 };
 
-// A record's words so far, and what occurs in them.  Most records have few words: until their
-// words pass ShortWords bytes, a look through them all is quicker than the automaton, which takes
-// them all at once then.
+// One pass over the sorted suffixes: marks each word that the nearest suffix on either side of its
+// own that begins in an earlier word begins with.  The stack holds words, each later than the one
+// below it, with the common prefix from the last suffix met of that word to the last of the word
+// above it (the top's: to the suffix at hand), and the word's length from its own suffix on while
+// every suffix since begins with the word.  A word leaves the stack at the first suffix after its
+// own of an earlier word.
+void MarkFoundWords(const std::vector<TIndex>& Order, const std::vector<TIndex>& Common, const TWordOfPlace& WordOf,
+                    std::vector<bool>& Found) {
+  struct TOpen {
+    TIndex Word, Common, Length = None;
+    void Meet(TIndex Shared) {
+      Common = std::min(Common, Shared);
+      if (Shared < Length) Length = None;
+    }
+  };
+  std::deque<TOpen> Stack;  // no room beyond what it holds
+  for (const TIndex Place : Order) {
+    if (!Stack.empty()) Stack.back().Meet(Common[Place]);  // with the suffix before it
+    const TIndex Word = WordOf(Place);
+    while (!Stack.empty() && Stack.back().Word > Word) {
+      const TOpen Left = Stack.back();
+      Stack.pop_back();
+      if (Left.Length != None) Found[Left.Word] = true;
+      if (!Stack.empty()) Stack.back().Meet(Left.Common);
+    }
+    TIndex Shared = 0;  // with the nearest suffix before it of an earlier word
+    if (!Stack.empty() && Stack.back().Word == Word) {
+      TOpen& Top = Stack.back();
+      if (Stack.size() > 1) {
+        TOpen& Below = Stack[Stack.size() - 2];
+        Below.Meet(Top.Common);
+        Shared = Below.Common;
+      }
+      Top.Common = None;
+    } else {
+      if (!Stack.empty()) Shared = Stack.back().Common;
+      Stack.push_back({Word, None});
+    }
+    if (WordOf.Starts(Place)) {
+      const TIndex Length = WordOf.Length(Place);
+      if (Shared >= Length) Found[Word] = true;
+      Stack.back().Length = Length;
+    }
+  }
+}
+
+// Drops from Words (words each followed by a blank) every word that occurs in a word before it.
+void KeepNewWords(std::string& Words) {
+  if (Words.size() >= None) throw std::length_error("The words are too long to index");
+  const auto Size = static_cast<TIndex>(Words.size());
+  std::vector<bool> Found;
+  {
+    std::vector<TIndex> Order(Size);
+    SortSuffixes(reinterpret_cast<const unsigned char*>(Words.data()), Size, 256, Order.data());
+    // The prefix each suffix has in common with the one before it in the order, found in the
+    // order of the text: the next suffix's is at most one shorter.
+    std::vector<TIndex> Common(Size, None);
+    for (TIndex r = 1; r < Size; ++r) Common[Order[r]] = Order[r - 1];
+    for (TIndex p = 0, Shared = 0; p < Size; ++p) {
+      if (Common[p] == None) {
+        Common[p] = Shared = 0;
+        continue;
+      }
+      const TIndex q = Common[p];
+      while (p + Shared < Size && q + Shared < Size && Words[p + Shared] == Words[q + Shared]) ++Shared;
+      Common[p] = Shared;
+      if (Shared > 0) --Shared;
+    }
+    const TWordOfPlace WordOf(Words);
+    Found.assign(WordOf(Size), false);
+    MarkFoundWords(Order, Common, WordOf, Found);
+  }
+  std::size_t To = 0, Word = 0;
+  for (std::size_t From = 0; From < Words.size(); ++Word) {
+    const std::size_t End = Words.find(' ', From) + 1;
+    if (!Found[Word]) {
+      std::copy(Words.begin() + static_cast<std::ptrdiff_t>(From), Words.begin() + static_cast<std::ptrdiff_t>(End),
+                Words.begin() + static_cast<std::ptrdiff_t>(To));
+      To += End - From;
+    }
+    From = End;
+  }
+  Words.resize(To);
+}
+
+// A record's words so far.  Most records have few words: until their words pass ShortWords
+// bytes, each is looked for in those before it; every word after that is taken, and those that
+// occur in a word before them are dropped at the end, all at once.
 struct TIndexWords {
   static constexpr std::size_t ShortWords = 4096;
   std::string Words;
-  TPartsOfText Parts;
-  bool Indexed = false;  // Parts holds Words
 
-  void Clear() {
-    Words.clear();
-    if (Indexed) Parts.Clear();
-    Indexed = false;
-  }
-  bool Holds(std::string_view Word) const {
-    return Indexed ? Parts.Contains(Word) : Words.find(Word) != std::string::npos;
-  }
+  void Clear() { Words.clear(); }
+  // A word that occurs anywhere in the words so far, even inside another, is not added.
   void Add(std::string_view Word) {
-    const std::size_t From = Words.size();
+    if (Words.size() <= ShortWords && Words.find(Word) != std::string::npos) return;
     Words += Word;
     Words += ' ';
-    if (Indexed) {
-      Parts.Append(std::string_view(Words).substr(From));
-    } else if (Words.size() > ShortWords) {
-      Parts.Append(Words);
-      Indexed = true;
-    }
+  }
+  const std::string& Done() {
+    if (Words.size() > ShortWords) KeepNewWords(Words);
+    return Words;
   }
 };
 
@@ -177,19 +293,26 @@ void AddWords(const std::string& Field, TIndexWords& Index) {
     std::size_t End = Lower.find_first_of(" ,:;", From);
     if (End == std::string::npos) End = Lower.size();
     const std::string_view Word(Lower.data() + From, End - From);
-    // A word that occurs anywhere in the words so far, even inside another, is not added.
-    if (Kept(Word) && !Index.Holds(Word)) Index.Add(Word);
+    if (Kept(Word)) Index.Add(Word);
     From = End + 1;
   }
 }
 
 std::string IndexWords(const ItemRecord& Record, TIndexWords& Index) {
   Index.Clear();
+  std::size_t Bytes = Record.Name.size() + 1;
+  const auto Count = [&Bytes](const auto& Fields) {
+    for (const std::string& Field : Fields) Bytes += Field.size() + 1;
+  };
+  Count(Record.Descriptions);
+  Count(Record.Details);
+  Count(Record.Others);
+  Index.Words.reserve(Bytes);  // its most: no copy as it grows
   AddWords(Record.Name, Index);
   for (const std::string& Field : Record.Descriptions) AddWords(Field, Index);
   for (const std::string& Field : Record.Details) AddWords(Field, Index);
   for (const std::string& Field : Record.Others) AddWords(Field, Index);
-  return Index.Words;
+  return Index.Done();
 }
 
 }  // namespace

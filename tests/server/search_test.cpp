@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "handler_fixture.h"
+#include "tests/heap_count.h"
 #include "tests/linear_time.h"
 #include "server/qnserver_form.h"
 #include "server/search_index.h"
@@ -347,32 +349,41 @@ std::string PlainIndexWords(const std::vector<std::string>& Words) {
 }
 
 TEST(SearchIndexWords, ManyWordsAsTheRuleHasThem) {
-  // Parts of earlier words, words of which an earlier one is a part, and repeats, each deep in a
-  // long list: short words from few letters meet each other often.
   EXPECT_EQ([] {
     ItemRecord R;
     R.Name = "concatenate cat tenat xcon con nx atec";
     return IndexWords(R);
   }(), "concatenate xcon nx atec ");
-  std::mt19937 Random(11);
-  std::vector<std::string> Words;
-  ItemRecord R;
-  std::string* Fields[] = {&R.Name, &R.Descriptions[2], &R.Details[9], &R.Others[5]};
-  std::size_t Bytes = 0;
-  for (std::string* Field : Fields) {
-    for (int i = 0; i < 3000; ++i) {
-      std::string Word;
-      const int Length = 2 + static_cast<int>(Random() % 7);
-      for (int c = 0; c < Length; ++c) Word += "bcdeg"[Random() % 5];
-      *Field += (i % 3 == 0 ? ", " : " ") + Word;
-      Words.push_back(Word);
-      Bytes += Word.size() + 1;
+  // Parts of earlier words, words of which an earlier one is a part, and repeats, each deep in a
+  // long list: short words from few letters meet each other often, and long words of two letters
+  // repeat long stretches of each other.
+  struct TKind {
+    const char* Letters;
+    int Shortest, Longest, Count;
+  };
+  for (const TKind& Kind : {TKind{"bcdeg", 2, 8, 3000}, TKind{"ab", 2, 20, 1000}, TKind{"b", 2, 3000, 30}}) {
+    std::mt19937 Random(11);
+    std::vector<std::string> Words;
+    ItemRecord R;
+    std::string* Fields[] = {&R.Name, &R.Descriptions[2], &R.Details[9], &R.Others[5]};
+    std::size_t Bytes = 0;
+    const auto Letters = static_cast<unsigned>(std::strlen(Kind.Letters));
+    for (std::string* Field : Fields) {
+      for (int i = 0; i < Kind.Count; ++i) {
+        std::string Word;
+        const int Length = Kind.Shortest + static_cast<int>(Random() % unsigned(Kind.Longest - Kind.Shortest + 1));
+        for (int c = 0; c < Length; ++c) Word += Kind.Letters[Random() % Letters];
+        *Field += (i % 3 == 0 ? ", " : " ") + Word;
+        Words.push_back(Word);
+        Bytes += Word.size() + 1;
+      }
     }
+    const std::string Expected = PlainIndexWords(Words);
+    // Past the length up to which the words are looked through, and many words left out.
+    ASSERT_GT(Expected.size(), 4096u) << Kind.Letters;
+    ASSERT_LT(Expected.size(), Bytes * 3 / 4) << Kind.Letters;
+    EXPECT_EQ(IndexWords(R), Expected) << Kind.Letters;
   }
-  const std::string Expected = PlainIndexWords(Words);
-  ASSERT_GT(Expected.size(), Bytes / 4);  // the list is long, and many words were left out
-  ASSERT_LT(Expected.size(), Bytes * 3 / 4);
-  EXPECT_EQ(IndexWords(R), Expected);
 }
 
 TEST(SearchIndexWords, TimeGrowsWithTheWords) {
@@ -393,9 +404,9 @@ TEST(SearchIndexWords, TimeGrowsWithTheWords) {
   };
   const double Times = Growth(Seconds, 20000, 8);
   std::printf("index words, 20,000 to 160,000 words: %.1f times the processor time\n", Times);
-  // What the words so far are looked up in grows with them, from some megabytes to some tens: a
-  // look-up at the larger size waits longer for memory, and linear work here takes 14 to 19
-  // times as long (more on a machine whose caches other processes share).  A look through all
+  // The words' suffixes are sorted in arrays that grow with them, from some megabytes to some
+  // tens: at the larger size the sorting waits longer for memory, and linear work here takes 8 to
+  // 12 times as long (more on a machine whose caches other processes share).  A look through all
   // the words so far for each takes 64 to 72 times as long.
   EXPECT_LT(Times, 2 * LinearGrowthBound(8));
 }
@@ -437,6 +448,38 @@ TEST_F(SearchFormTest, IndexFileBesideTheDatabase) {
   const TDatabase& D = *Form->Database();
   EXPECT_EQ(Text, "\"\"," + D.Record(0).Code + ",red chair \r\n\"\"," + D.Record(1).Code +
                       ",blue table large \r\n\"\",\"\",\"\"\r\n");
+}
+
+// The index of a record takes memory a few times its words at most, so that a record at the
+// largest size a save takes is indexed within a small machine's memory: all the heap the request
+// holds at once, for words of which none is part of another, the same in their sorted order, and
+// words that repeat others or parts of them.
+TEST_F(SearchFormTest, IndexTakesAFewBytesAByteOfWords) {
+  std::mt19937 Random(5);
+  TRecordCodeGenerator Codes(7);
+  TDatabase& D = *Form->Database();
+  ItemRecord& R = D.Record(D.NewRecord(Codes));
+  for (const char* Kind : {"distinct", "sorted", "repeating"}) {
+    for (std::string* Field : {&R.Name, &R.Details[4]}) {
+      Field->clear();
+      const char Lead = Field == &R.Name ? 'w' : 'd';
+      for (int i = 0; i < 100000; ++i) {
+        char Word[16];
+        if (Kind[0] == 'r')
+          std::snprintf(Word, sizeof Word, "%c%u ", Lead, static_cast<unsigned>(Random() % 1000000));
+        else
+          std::snprintf(Word, sizeof Word, "%c%07d ", Lead, Kind[0] == 's' ? i : i * 7919 % 10000000);
+        *Field += Word;
+      }
+    }
+    D.MarkSaved();
+    const double Words = static_cast<double>(R.Name.size() + R.Details[4].size());
+    const long long Peak = heap_count::PeakOf([&] { EXPECT_EQ(Send("Y:Shop"), ""); });
+    std::printf("index of %.1f MB of %s words: %.1f MB at most, %.1f bytes a byte\n", Words / 1e6, Kind,
+                static_cast<double>(Peak) / 1e6, static_cast<double>(Peak) / Words);
+    EXPECT_LE(static_cast<double>(Peak), 16 * Words) << Kind;
+    EXPECT_GT(fs::file_size(Folder / "Shop.qnd.sea"), Kind[0] == 'r' ? 10000u : 1800000u) << Kind;
+  }
 }
 
 TEST_F(SearchFormTest, ThroughTheDispatcher) {

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "controls/grid/grid_utils.h"
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/format_settings.h"
 #include "tests/decimal_comma_locale.h"
+#include "tests/heap_count.h"  // this program's operator new counts the heap
 
 namespace {
 
@@ -258,23 +257,6 @@ TEST(GridTransparentBitmap, BottomLeftColourLetsTheBackgroundThrough) {
   EXPECT_FALSE(glyph.Transparent());
 }
 
-}  // namespace
-
-// Heap allocations of this thread, counted by the program's operator new below.
-namespace {
-thread_local long gAllocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
 // A search reads every cell of a range with the reader: it takes no memory for a number, an
 // amount or a text it refuses, however long; and the value is the double nearest the figure, as
 // the standard conversion reads it, for short figures and long ones.
@@ -293,10 +275,10 @@ TEST(GridTextKinds, ReadingANumberIsExactAndTakesNoMemory) {
                                "Category 3:Long text of a description", "12,34,56,78,90,12,34", "\xE2\x88\x92" "5"};
   for (const std::string& text : texts) {
     double value = 0;
-    const long before = gAllocations;
+    const long before = heap_count::Allocations;
     const bool read = ReadNumberText(text, value);
     const int kind = IsNumericText(text);
-    EXPECT_EQ(gAllocations, before) << text << (read ? " read" : " refused") << ", kind " << kind;
+    EXPECT_EQ(heap_count::Allocations, before) << text << (read ? " read" : " refused") << ", kind " << kind;
   }
 }
 
