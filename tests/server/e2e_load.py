@@ -323,7 +323,7 @@ class Load(unittest.TestCase):
 
     def declared(self, length, ua="H:load"):
         """Sends a request that declares LENGTH body bytes and sends them as fast as it may, while
-        the bytes stored meanwhile are looked at: (status line, seconds to it, most bytes stored)."""
+        the bytes stored meanwhile are looked at: (reply, seconds to it, most bytes stored)."""
         conn = socket.create_connection(("127.0.0.1", self.stack.port), timeout=60)
         conn.sendall(("POST /database/qnserver.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: %s\r\n"
                       "Content-Type: multipart/form-data\r\nContent-Length: %d\r\n\r\n" % (ua, length)).encode())
@@ -331,16 +331,18 @@ class Load(unittest.TestCase):
         reply = []
 
         def read():
+            seconds = 0
             data = b""
             try:
-                while b"\r\n" not in data:
+                while True:
                     more = conn.recv(4096)
                     if not more:
                         break
                     data += more
+                    seconds = seconds or time.time() - start
             except OSError:
                 pass
-            reply.append((data.split(b"\r\n")[0], time.time() - start))
+            reply.append((data, seconds or time.time() - start))
 
         def send():
             chunk = bytes(1 << 16)
@@ -370,12 +372,16 @@ class Load(unittest.TestCase):
                                env={k: v for k, v in os.environ.items() if k != "SERVER_SOFTWARE"})
         limit = int(asked.stdout)
         # 300 MB declared: refused within seconds, while little is stored.
-        status, seconds, most = self.declared(300 << 20)
+        reply, seconds, most = self.declared(300 << 20)
+        status = reply.split(b"\r\n")[0]
         print("300 MB declared: %r after %.2f s, at most %d bytes stored meanwhile" % (status, seconds, most),
               file=sys.stderr)
-        self.assertIn(b" 413 ", status + b" ")
+        self.assertEqual(status.split(b" ")[1], b"413", reply)
         self.assertLess(seconds, 10)
         self.assertLess(most, 4 << 20)
+        # Said in plain words, which the client shows.
+        self.assertEqual(reply.partition(b"\r\n\r\n")[2],
+                         b"The request body is longer than this server takes (%d bytes)\r\n" % limit)
         # The web server takes a body of the limit's length, and refuses one byte more.
         self.assertEqual(self.declared(limit + 1)[0].split(b" ")[1], b"413")
         status, reply = http_request(self.stack.port, "H:load", body=bytes(limit))
