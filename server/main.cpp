@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   // A request that cannot reach the resident instance (a full disk) gets the dispatcher's reply
   // for a failed request, which the client reports as a request problem.
   SetHandoverErrorReply(kErrorLocalModeReply);
+  // A body the dispatcher would not take is refused by its length before it is stored.
+  SetRequestBodyLimit(TQNServerForm::MaxBodySize);
   CGIStdEngineStartup(argc, argv);
   // The form holds the databases beside the program's own file; an ending server closes it.
   TQNServerForm* Form = CreateServerForm(ExtractFilePath(ParamStr(0)), [](TQNServerForm& Form) {

@@ -118,16 +118,16 @@ bool TLocalServer::WaitForServerProgramEnd(const std::string& ProgramFolder, int
 }
 
 namespace {
-// Why the installation's data folder or program folder may not be served (the server's rule);
-// empty when both keep it.
+// Why the installation's data folder, program folder or server program may not be served (the
+// server's rule, which holds for every folder above them too); empty when all keep it.
 std::string InstallationFolderRefusal(const std::string& ProgramFolder) {
   const std::string Database = DatabaseFolder(ProgramFolder);
+  std::string Why;
   for (const auto& [What, Folder] : {std::pair<const char*, std::string>{"data folder", ProgramFolder + "Data"},
-                                     {"program folder", Database.substr(0, Database.size() - 1)}}) {
-    const std::string Why = FolderOpenToOthers(What, Folder);
-    if (!Why.empty()) return Why + "; the server is not started until then";
-  }
-  return {};
+                                     {"program folder", Database.substr(0, Database.size() - 1)}})
+    if (Why.empty()) Why = FolderOpenToOthers(What, Folder);
+  if (Why.empty()) Why = ProgramOpenToOthers(Database + "qnserver.exe");
+  return Why.empty() ? Why : Why + "; the server is not started until then";
 }
 }  // namespace
 

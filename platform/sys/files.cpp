@@ -174,29 +174,94 @@ std::string FileSystemWithoutModes(const std::string& Path) {
   }
 }
 
-std::string FolderOpenToOthers(const std::string& What, const std::string& Folder) {
-  struct stat info {};
-  const std::string named = "The " + What + " " + Folder;
+namespace {
+
+// What the rule asks of one thing on the way to what it protects.
+enum class TKept {
+  Folder,  // the folder itself: this user's, writable by no one else
+  Above,   // a folder above it: this user's or root's, writable by no one else unless sticky
+  Program  // the program file: this user's or root's, writable by no one else
+};
+
+// Why Path (Info: what stat says of it, "Named" its sentence's start) breaks the rule of its
+// kind; empty when it keeps it.  A sticky folder lets others rename or remove only what they
+// own, and everything on the way is looked at in turn, so it is root's or this user's.
+std::string Breach(const std::string& Named, const std::string& Path, const struct stat& Info, TKept Kind) {
   const std::string uid = std::to_string(::geteuid());
-  if (::stat(Folder.c_str(), &info) != 0) return named + " cannot be looked at: " + std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return named + " is not a folder";
-  if (FolderKeptFromOthers(info)) return {};
+  const bool rootMayOwn = Kind != TKept::Folder;
+  const bool owned = Info.st_uid == ::geteuid() || (rootMayOwn && Info.st_uid == 0);
+  const bool sticky = Kind == TKept::Above && (Info.st_mode & S_ISVTX) != 0;
+  if (owned && ((Info.st_mode & 022) == 0 || sticky)) return {};
+  const std::string noun = Kind == TKept::Program ? "file" : "folder";
   std::string wrong, fix;
-  if (info.st_uid != ::geteuid()) {
-    wrong = named + " is not a folder of this server's user (uid " + uid + ")";
-    fix = ": its owner must be uid " + uid + " and its mode 0755 or 0700";
+  if (!owned) {
+    wrong = Named + " is not a " + noun + " of this server's user (uid " + uid + ")" + (rootMayOwn ? " or of root" : "");
+    fix = ": its owner must be uid " + uid + (rootMayOwn ? " or root" : "") + " and its mode 0755 or 0700";
   } else {
     char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    wrong = named + " can be written by others (mode " + mode + ")";
-    fix = ": set its mode to 0755 or 0700 (chmod go-w " + Folder + ")";
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(Info.st_mode & 07777));
+    wrong = Named + " can be written by others (mode " + mode + ")";
+    fix = ": set its mode to 0755 or 0700 (chmod go-w " + Path + ")";
+    if (Kind == TKept::Above) fix += ", or make it sticky (chmod +t " + Path + ")";
   }
-  const std::string modeless = FileSystemWithoutModes(Folder);
+  const std::string modeless = FileSystemWithoutModes(Path);
   if (!modeless.empty())
     fix = ", and it lies on a file system without modes of its own (" + modeless +
           "), where chmod cannot change that: mount it for uid " + uid +
           " with umask 022 or 077, or choose a folder on another file system";
   return wrong + fix;
+}
+
+std::string CannotBeLookedAt(const std::string& Named) {
+  return Named + " cannot be looked at: " + std::strerror(errno);
+}
+
+// Why a folder from the root down to the one that holds Real (a path without links) lets others
+// rename what lies below it; Below names what is protected ("the program folder /srv/Data/...").
+std::string FoldersAboveOpenToOthers(const std::string& Real, const std::string& Below) {
+  for (std::size_t end = Real.find('/'); end != std::string::npos && end + 1 < Real.size();
+       end = Real.find('/', end + 1)) {
+    const std::string folder = end == 0 ? "/" : Real.substr(0, end);
+    const std::string named = "The folder " + folder + " above the " + Below;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return CannotBeLookedAt(named);
+    std::string why = Breach(named, folder, info, TKept::Above);
+    if (!why.empty()) return why;
+  }
+  return {};
+}
+
+// The path without links, "." or ".." ("" when it cannot be had; errno says why).
+std::string RealPath(const std::string& Path) {
+  char* real = ::realpath(Path.c_str(), nullptr);
+  if (!real) return {};
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
+}  // namespace
+
+std::string FolderOpenToOthers(const std::string& What, const std::string& Folder) {
+  struct stat info {};
+  const std::string named = "The " + What + " " + Folder;
+  if (::stat(Folder.c_str(), &info) != 0) return CannotBeLookedAt(named);
+  if (!S_ISDIR(info.st_mode)) return named + " is not a folder";
+  const std::string real = RealPath(Folder);
+  if (real.empty()) return CannotBeLookedAt(named);
+  std::string why = FoldersAboveOpenToOthers(real, What + " " + Folder);
+  return why.empty() ? Breach(named, Folder, info, TKept::Folder) : why;
+}
+
+std::string ProgramOpenToOthers(const std::string& Program) {
+  const std::string named = "The server program " + Program;
+  struct stat info {};
+  if (::stat(Program.c_str(), &info) != 0) return errno == ENOENT ? std::string() : CannotBeLookedAt(named);
+  if (!S_ISREG(info.st_mode)) return named + " is not a file";
+  const std::string real = RealPath(Program);
+  if (real.empty()) return CannotBeLookedAt(named);
+  std::string why = FoldersAboveOpenToOthers(real, "server program " + Program);
+  return why.empty() ? Breach(named, Program, info, TKept::Program) : why;
 }
 
 bool RemoveDir(const std::string& Name) { return !Name.empty() && ::rmdir(Name.c_str()) == 0; }

@@ -33,11 +33,19 @@ bool RemoveDir(const std::string& Name);
 // others cannot write to; 0755 passes as 0700 does, 0775 does not.  bin/hmserv states the same
 // rule in the same words for the shell (hmserv --check), and a test holds the two together.
 bool FolderKeptFromOthers(const struct stat& Info);
-// Why Folder may not hold what is this user's alone: empty when it keeps the rule above (a link
-// to such a folder counts as the folder).  Otherwise one sentence, "The <What> <Folder> ...", that
-// says what is wrong and the owner and mode to set; on a file system without modes of its own
-// (FAT, SMB), where chmod cannot help, it says so and how to mount it instead.
+// Why Folder may not hold what is this user's alone: empty when it keeps the rule above, and
+// every folder from the root down to it (on its path without links) is root's or this user's and
+// writable by no one else, or sticky as /tmp is (others there rename only what they own).
+// Whoever may rename a folder on the way may put one of theirs in its place.  A link to a folder
+// counts as the folder it leads to.  Otherwise one sentence, "The <What> <Folder> ..." or "The
+// folder <F> above the <What> <Folder> ...", that says what is wrong and the owner and mode to
+// set; on a file system without modes of its own (FAT, SMB), where chmod cannot help, it says so
+// and how to mount it instead.
 std::string FolderOpenToOthers(const std::string& What, const std::string& Folder);
+// The same for the server program's file, which the web server runs as this user: a file of this
+// user or root that no one else may write to, below folders that keep the rule of the folders
+// above.  Empty when it keeps it, and when there is no such file (nothing to run then).
+std::string ProgramOpenToOthers(const std::string& Program);
 // The name ("FAT", "SMB") of the file system Path lies on when it keeps no owners and modes of
 // its own (they come from its mount); empty for any other.
 std::string FileSystemWithoutModes(const std::string& Path);

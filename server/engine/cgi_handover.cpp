@@ -66,9 +66,11 @@ THandoverFolder::THandoverFolder(const std::string& ProgramPath) {
   if (FProgramFolder.empty()) FProgramFolder = "/";
   FProgramFileName = slash == std::string::npos ? ProgramPath : ProgramPath.substr(slash + 1);
   FFolder = FProgramFolder + "/Temp";
-  // Whoever may write into the program folder may put a folder of theirs, or a link, in place
-  // of Temp, the log, a journal: nothing is made in it, nothing served.
+  // Whoever may write into the program folder, or rename a folder above it, may put a folder of
+  // theirs, or a link, in place of Temp, the log, a journal; whoever may write the program may
+  // make it theirs: nothing is made in it, nothing served.
   FRefusal = FolderOpenToOthers("program folder", FProgramFolder);
+  if (FRefusal.empty()) FRefusal = ProgramOpenToOthers(ProgramPath);
   if (!FRefusal.empty()) {
     FRefusal += "; requests are refused until then";
     return;

@@ -49,6 +49,7 @@ TBellLine gRequestBell;  // its line to the resident's doorbell desk, called onc
 bool gQueuedAlone = false;  // its record was the queue's only one: the resident runs it next
 std::string gFailureReply;  // the program's answer to a request that could not be handed over
 int gReplyWaitMs = ReplyWaitSeconds * 1000;  // the longest a CGI process waits for its reply
+long long gBodyLimit = -1;  // the longest request body taken; -1: no limit
 
 // Per-thread request channel.
 struct TCGIThreadState {
@@ -115,11 +116,11 @@ void ReplyHandoverFailure(int Output = STDOUT_FILENO) {
 }
 
 // A CGI process whose folders may not be used answers every request with why, and the owner and
-// mode to set, as a server error: no client takes it for a reply of the program.
-[[noreturn]] void EndWithRefusal(const std::string& Refusal) {
+// mode to set, as a server error: no client takes it for a reply of the program.  A request it
+// does not take at all is answered so with its own Status.
+[[noreturn]] void EndWithRefusal(const std::string& Refusal, const std::string& Status = "500 Internal Server Error") {
   const std::string body = Refusal + "\r\n";
-  std::string reply = ServerWantsStatusLine(GetEnvVar("SERVER_SOFTWARE")) ? "HTTP/1.1 500 Internal Server Error\r\n"
-                                                                          : "Status: 500 Internal Server Error\r\n";
+  std::string reply = (ServerWantsStatusLine(GetEnvVar("SERVER_SOFTWARE")) ? "HTTP/1.1 " : "Status: ") + Status + "\r\n";
   reply += "content-type:text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   WriteAll(STDOUT_FILENO, reply.data(), reply.size());
   TerminateServer();
@@ -129,9 +130,16 @@ void ReplyHandoverFailure(int Output = STDOUT_FILENO) {
 // the process ends with the error reply.
 void EnsureRequestFile() {
   if (!gRequestFile.empty()) return;
+  // A body longer than the program takes is refused by its length: none of it is read or stored.
+  const long long length = ContentLengthOfEnvironment();
+  if (gBodyLimit >= 0 && length > gBodyLimit) {
+    const std::string why = "The request body of " + std::to_string(length) +
+                            " bytes is longer than this server takes (" + std::to_string(gBodyLimit) + " bytes)";
+    WriteLogLine(why);
+    EndWithRefusal(why, "413 Request Entity Too Large");
+  }
   std::string error;
-  switch (Handover::WriteRequestFile(Files(), GetEnvironmentStrings(), STDIN_FILENO,
-                           ContentLengthOfEnvironment(), gRequestFile, error)) {
+  switch (Handover::WriteRequestFile(Files(), GetEnvironmentStrings(), STDIN_FILENO, length, gRequestFile, error)) {
     case Handover::rfWritten:
       return;
     case Handover::rfNameTooLong:
@@ -238,6 +246,8 @@ bool IsResidentInstance() { return gResident; }
 void SetHandoverErrorReply(const std::string& Body) { gFailureReply = Body; }
 
 void SetHandoverReplyWait(int Milliseconds) { gReplyWaitMs = Milliseconds; }
+
+void SetRequestBodyLimit(long long Bytes) { gBodyLimit = Bytes; }
 
 THandoverFolder& ProcessHandover() {
   if (!gHandover) gHandover = std::make_unique<THandoverFolder>(GetModuleName());
@@ -423,6 +433,11 @@ void CGIStdEngineStartup(int argc, char** argv) {
   if (gStartupDone) return;
   gStartupDone = true;
   InitProcess(argc, argv);
+  if (argc == 2 && std::string(argv[1]) == "--request-limit" && !EnvSet("SERVER_SOFTWARE")) {
+    if (gBodyLimit >= 0) std::printf("%lld\n", gBodyLimit);
+    std::fflush(stdout);
+    ExitProcess(gBodyLimit >= 0 ? 0 : 1);
+  }
   gResident = (!EnvSet("SERVER_SOFTWARE") && ParamCount() == 0) || ParamStr(1) == "START_SERVER";
   if (gResident && ParamCount() > 0 && !EnvSet("SERVER_SOFTWARE") && !WindowsCGI()) {
     // No front end would serve the queue (the standard one needs the web server's environment),

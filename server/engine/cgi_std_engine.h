@@ -35,6 +35,13 @@ bool IsResidentInstance();
 // or whose reply could not be had (a full disk, a resident that died).  Without one such a CGI
 // process ends without output.  Call it before CGIStdEngineStartup.
 void SetHandoverErrorReply(const std::string& Body);
+// The longest request body a CGI process takes, in bytes (none unless set).  A request whose
+// CONTENT_LENGTH is longer is answered "413 Request Entity Too Large" with why, before any of its
+// body is read or stored.  Started with the one argument "--request-limit" and without a web
+// server's environment, the program prints the limit and ends (the local web server's launcher
+// asks so, to refuse such bodies itself before it stores them).  Call it before
+// CGIStdEngineStartup.
+void SetRequestBodyLimit(long long Bytes);
 // The longest a CGI process waits for its reply (HandoverLimits::ReplyWaitSeconds unless set, as
 // a test program may).  A request not yet taken when the wait ends is withdrawn: it never runs
 // after its client was told it failed.

@@ -254,72 +254,132 @@ class FilesNotWhatTheirNamesSay(unittest.TestCase):
 class WebServerFolder(unittest.TestCase):
     """bin/hmserv's folder for its configuration and request bodies, and the folders it serves."""
 
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="qn_hmserv_")
+        self.data, self.database, self.runtime = served_folders(self.root)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
     def test_a_data_or_program_folder_others_may_write_to_is_not_served(self):
-        root = tempfile.mkdtemp(prefix="qn_hmserv_")
+        root, data, database, runtime = self.root, self.data, self.database, self.runtime
+        program = os.path.join(database, "qnserver.exe")
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+        # The folders served, a folder above them (whoever may rename in it may put a data
+        # folder of theirs in place), and the program the web server runs.
+        for path, open_mode, why in (
+                (data, 0o777, "The data folder %s can be written by others (mode 0777): set its mode to 0755 "
+                              "or 0700 (chmod go-w %s)" % (data, data)),
+                (database, 0o775, "The program folder %s can be written by others (mode 0775): set its mode "
+                                  "to 0755 or 0700 (chmod go-w %s)" % (database, database)),
+                (root, 0o777, "The folder %s above the data folder %s can be written by others (mode 0777): "
+                              "set its mode to 0755 or 0700 (chmod go-w %s), or make it sticky (chmod +t %s)"
+                              % (root, data, root, root)),
+                (program, 0o777, "The server program %s can be written by others (mode 0777): set its mode "
+                                 "to 0755 or 0700 (chmod go-w %s)" % (program, program))):
+            with self.subTest(path=path):
+                before = stat.S_IMODE(os.stat(path).st_mode)
+                os.chmod(path, open_mode)
+                port = free_port()
+                web = subprocess.run([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)], env=env,
+                                     capture_output=True, timeout=60)
+                self.assertEqual(web.returncode, 1, web.stderr)
+                self.assertEqual(web.stderr.decode(), "hmserv: %s; nothing is served until then\n" % why)
+                self.assertFalse(answers(port))
+                self.assertEqual(os.listdir(runtime), [])
+                os.chmod(path, 0o755 if path != root else before)
+        # Readable by all, writable by no one else, below a sticky folder (as /tmp is): served.
+        os.chmod(root, 0o1777)
+        port = free_port()
+        web = subprocess.Popen([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            data, database, runtime = served_folders(root)
-            env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
-            for folder, what, open_mode in ((data, "data folder", 0o777), (database, "program folder", 0o775)):
-                with self.subTest(folder=what):
-                    os.chmod(folder, open_mode)
-                    port = free_port()
-                    web = subprocess.run([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)], env=env,
-                                         capture_output=True, timeout=60)
-                    self.assertEqual(web.returncode, 1, web.stderr)
-                    self.assertEqual(web.stderr.decode(),
-                                     "hmserv: The %s %s can be written by others (mode %04o): set its mode to 0755 "
-                                     "or 0700 (chmod go-w %s); nothing is served until then\n"
-                                     % (what, folder, open_mode, folder))
-                    self.assertFalse(answers(port))
-                    self.assertEqual(os.listdir(runtime), [])
-                    os.chmod(folder, 0o755)
-            # Readable by all, writable by no one else: served.
-            port = free_port()
-            web = subprocess.Popen([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_for(lambda: answers(port) or web.poll() is not None, 10, "the web server listens")
-                self.assertEqual(request(port, "H:nothing"), OK)
-            finally:
-                web.terminate()
-                web.wait(10)
-                for pid in residents(os.path.join(database, "qnserver.exe")):
-                    os.kill(pid, signal.SIGKILL)
+            wait_for(lambda: answers(port) or web.poll() is not None, 10, "the web server listens")
+            self.assertEqual(request(port, "H:nothing"), OK)
         finally:
-            shutil.rmtree(root, ignore_errors=True)
+            web.terminate()
+            web.wait(10)
+            for pid in residents(os.path.join(database, "qnserver.exe")):
+                os.kill(pid, signal.SIGKILL)
 
     def test_a_folder_made_first_under_the_old_name_is_not_used(self):
-        root = tempfile.mkdtemp(prefix="qn_hmserv_")
+        root, data, database, runtime = self.root, self.data, self.database, self.runtime
+        shared = os.path.join(root, "shared")
+        os.makedirs(shared)
+        os.chmod(shared, 0o777)
+        port = free_port()
+        # What another user may make before this one starts: the folder's old name, as a link
+        # to a folder of theirs (here a folder open to all).
+        os.symlink(shared, os.path.join(runtime, "hmserv-%d-%d" % (os.geteuid(), port)))
+        web = subprocess.Popen([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)],
+                               env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            data, database, runtime = served_folders(root)
-            shared = os.path.join(root, "shared")
-            os.makedirs(shared)
-            os.chmod(shared, 0o777)
-            port = free_port()
-            # What another user may make before this one starts: the folder's old name, as a link
-            # to a folder of theirs (here a folder open to all).
-            os.symlink(shared, os.path.join(runtime, "hmserv-%d-%d" % (os.geteuid(), port)))
-            web = subprocess.Popen([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(port)],
-                                   env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_for(lambda: answers(port) or web.poll() is not None, 10, "the web server listens")
-                self.assertEqual(request(port, "H:nothing"), OK)
-                self.assertEqual(os.listdir(shared), [])
-                self.assertEqual(mode(shared), 0o777)
-                own = [n for n in os.listdir(runtime) if n.startswith("hmserv.")]
-                self.assertEqual(len(own), 1, os.listdir(runtime))
-                info = os.lstat(os.path.join(runtime, own[0]))
-                self.assertTrue(stat.S_ISDIR(info.st_mode))
-                self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (os.geteuid(), 0o700))
-            finally:
-                web.terminate()
-                web.wait(10)
-                for pid in residents(os.path.join(database, "qnserver.exe")):
-                    os.kill(pid, signal.SIGKILL)
-            self.assertEqual(sorted(os.listdir(runtime)), ["hmserv-%d-%d" % (os.geteuid(), port)])
+            wait_for(lambda: answers(port) or web.poll() is not None, 10, "the web server listens")
+            self.assertEqual(request(port, "H:nothing"), OK)
+            self.assertEqual(os.listdir(shared), [])
+            self.assertEqual(mode(shared), 0o777)
+            own = [n for n in os.listdir(runtime) if n.startswith("hmserv.")]
+            self.assertEqual(len(own), 1, os.listdir(runtime))
+            info = os.lstat(os.path.join(runtime, own[0]))
+            self.assertTrue(stat.S_ISDIR(info.st_mode))
+            self.assertEqual((info.st_uid, stat.S_IMODE(info.st_mode)), (os.geteuid(), 0o700))
         finally:
-            shutil.rmtree(root, ignore_errors=True)
+            web.terminate()
+            web.wait(10)
+            for pid in residents(os.path.join(database, "qnserver.exe")):
+                os.kill(pid, signal.SIGKILL)
+        self.assertEqual(sorted(os.listdir(runtime)), ["hmserv-%d-%d" % (os.geteuid(), port)])
+
+    def test_a_stop_at_any_step_of_the_start_leaves_nothing_behind(self):
+        root, data, database, runtime = self.root, self.data, self.database, self.runtime
+        # The client ends its web server's whole process group.  Each step of the start that
+        # touches the private folder is stood in for by a program that stops the group once, just
+        # before or just after the real one runs: the launcher ends, and its folder with it.
+        steps = os.path.join(root, "steps")
+        os.makedirs(steps)
+        for name, when in [(n, w) for n in ("mktemp", "stat", "mkdir", "mv") for w in ("before", "after")] + [
+                ("lighttpd", "before")]:
+            with self.subTest(step=name, when=when):
+                for folder in (steps, runtime):
+                    shutil.rmtree(folder)
+                    os.makedirs(folder)
+                mark = os.path.join(root, "stopped")
+                shutil.rmtree(mark, ignore_errors=True)
+                real = shutil.which(name) or "/usr/sbin/" + name
+                stand_in = os.path.join(steps, name)
+                with open(stand_in, "w") as f:
+                    # "after": once the real step has done its work, before its output.
+                    f.write('#!/bin/sh\n'
+                            'case "$*" in *"/hmserv."*) mkdir "%s" 2> /dev/null && {\n'
+                            '  [ %s = after ] || kill -TERM 0\n'
+                            '  out=$("%s" "$@"); status=$?\n'
+                            '  [ %s = before ] || kill -TERM 0\n'
+                            '  [ -z "$out" ] || printf "%%s\\n" "$out"\n'
+                            '  exit $status; } ;; esac\n'
+                            'exec "%s" "$@"\n' % (mark, when, real, when, real))
+                os.chmod(stand_in, 0o755)
+                env = dict(os.environ, XDG_RUNTIME_DIR=runtime, PATH=steps + ":" + os.environ["PATH"])
+                web = subprocess.Popen([os.path.join(SOURCE_DIR, "bin", "hmserv"), data, str(free_port())],
+                                       env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
+                try:
+                    web.wait(60)
+                finally:
+                    if web.poll() is None:
+                        os.killpg(web.pid, signal.SIGKILL)
+                        web.wait()
+                self.assertTrue(os.path.isdir(mark), "the step was reached")
+                wait_for(lambda: not group_alive(web.pid), 30, "the launcher's programs end")
+                self.assertEqual(os.listdir(runtime), [])
+
+
+def group_alive(group):
+    try:
+        os.killpg(group, 0)
+        return True
+    except ProcessLookupError:
+        return False
 
 
 if __name__ == "__main__":

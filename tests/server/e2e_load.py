@@ -1,5 +1,6 @@
 """The record server below the local web server under load and kills: parallel requests, the
-resident killed with SIGKILL while saves run, and the files the web server refuses.
+resident killed with SIGKILL while saves run, the files the web server refuses, and bodies longer
+than the server takes.
 
     e2e_load.py SOURCE_DIR SERVER_PROGRAM DEFINITION_FOLDER
 """
@@ -8,6 +9,8 @@ import http.client
 import os
 import random
 import signal
+import socket
+import subprocess
 import sys
 import threading
 import time
@@ -304,6 +307,99 @@ class Load(unittest.TestCase):
         status, body = http_request(port, "F:load")
         self.assertEqual(status, 200)
         self.assertEqual(qp.parse_record_stream(body)["name"], "Untitled")
+
+    def stored(self):
+        """Bytes in the web server's folder for request bodies and in the hand-over folder."""
+        total = 0
+        folders = [os.path.join(self.stack.root, n) for n in os.listdir(self.stack.root) if n.startswith("hmserv.")]
+        for top in folders + [os.path.join(self.stack.folder, "Temp")]:
+            for at, _, names in os.walk(top):
+                for name in names:
+                    try:
+                        total += os.lstat(os.path.join(at, name)).st_size
+                    except OSError:
+                        pass
+        return total
+
+    def declared(self, length, ua="H:load"):
+        """Sends a request that declares LENGTH body bytes and sends them as fast as it may, while
+        the bytes stored meanwhile are looked at: (reply, seconds to it, most bytes stored)."""
+        conn = socket.create_connection(("127.0.0.1", self.stack.port), timeout=60)
+        conn.sendall(("POST /database/qnserver.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: %s\r\n"
+                      "Content-Type: multipart/form-data\r\nContent-Length: %d\r\n\r\n" % (ua, length)).encode())
+        start = time.time()
+        reply = []
+
+        def read():
+            seconds = 0
+            data = b""
+            try:
+                while True:
+                    more = conn.recv(4096)
+                    if not more:
+                        break
+                    data += more
+                    seconds = seconds or time.time() - start
+            except OSError:
+                pass
+            reply.append((data, seconds or time.time() - start))
+
+        def send():
+            chunk = bytes(1 << 16)
+            left = length
+            try:
+                while left > 0 and not reply:
+                    conn.sendall(chunk[:min(left, len(chunk))])
+                    left -= min(left, len(chunk))
+            except OSError:
+                pass  # refused: the web server closed the connection
+
+        threads = [threading.Thread(target=read), threading.Thread(target=send)]
+        for thread in threads:
+            thread.start()
+        most = 0
+        while threads[0].is_alive() and time.time() - start < 120:
+            most = max(most, self.stored())
+            time.sleep(0.01)
+        for thread in threads:
+            thread.join(60)
+        conn.close()
+        return reply[0][0], reply[0][1], most
+
+    def test_a_body_over_the_limit_is_refused_by_its_length_before_it_is_stored(self):
+        program = self.stack.program
+        asked = subprocess.run([program, "--request-limit"], capture_output=True, timeout=30,
+                               env={k: v for k, v in os.environ.items() if k != "SERVER_SOFTWARE"})
+        limit = int(asked.stdout)
+        # 300 MB declared: refused within seconds, while little is stored.
+        reply, seconds, most = self.declared(300 << 20)
+        status = reply.split(b"\r\n")[0]
+        print("300 MB declared: %r after %.2f s, at most %d bytes stored meanwhile" % (status, seconds, most),
+              file=sys.stderr)
+        self.assertEqual(status.split(b" ")[1], b"413", reply)
+        self.assertLess(seconds, 10)
+        self.assertLess(most, 4 << 20)
+        # Said in plain words, which the client shows.
+        self.assertEqual(reply.partition(b"\r\n\r\n")[2],
+                         b"The request body is longer than this server takes (%d bytes)\r\n" % limit)
+        # The web server takes a body of the limit's length, and refuses one byte more.
+        self.assertEqual(self.declared(limit + 1)[0].split(b" ")[1], b"413")
+        status, reply = http_request(self.stack.port, "H:load", body=bytes(limit))
+        self.assertEqual((status, reply), (200, b"<HTML>database found</HTML>\r\n"))
+        # Below another web server, the program refuses by the length itself, before it reads or
+        # stores a byte of the body.
+        temp = os.path.join(self.stack.folder, "Temp")
+        before = sorted(os.listdir(temp))
+        env = {"SERVER_SOFTWARE": "lighttpd", "GATEWAY_INTERFACE": "CGI/1.1", "REQUEST_METHOD": "POST",
+               "HTTP_USER_AGENT": "H:load", "CONTENT_TYPE": "multipart/form-data",
+               "CONTENT_LENGTH": str(limit + 1), "PATH": os.environ["PATH"]}
+        with open("/dev/zero", "rb") as endless:
+            cgi = subprocess.run([program], stdin=endless, capture_output=True, env=env, timeout=60)
+        head, _, body = cgi.stdout.partition(b"\r\n\r\n")
+        self.assertIn(b" 413 ", head.split(b"\r\n")[0] + b" ", cgi.stdout)
+        self.assertEqual(body, b"The request body of %d bytes is longer than this server takes (%d bytes)\r\n"
+                         % (limit + 1, limit))
+        self.assertEqual(sorted(os.listdir(temp)), before)
 
 
 if __name__ == "__main__":

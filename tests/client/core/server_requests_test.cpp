@@ -663,6 +663,19 @@ TEST(LocalServerTest, LaunchLineAndHandOverFolders) {
       EXPECT_EQ(Starter.Started[2], Made.string() + "/bin/hmserv " + Made.string() + "/Data 6792");
       Server.Stop();
     }
+    // The program the web server would run, when others may write it, is refused the same way.
+    const std::string Program = Database + "/qnserver.exe";
+    WriteWholeFile(Program, "program");
+    ASSERT_EQ(::chmod(Program.c_str(), 0777), 0);
+    {
+      const size_t Started = Starter.Started.size();
+      TLocalServer Server;
+      EXPECT_FALSE(Server.Start(Made.string() + "/", 6792));
+      EXPECT_EQ(Server.FolderRefusal(), "The server program " + Program + " can be written by others (mode 0777): "
+                                        "set its mode to 0755 or 0700 (chmod go-w " + Program +
+                                        "); the server is not started until then");
+      EXPECT_EQ(Starter.Started.size(), Started);
+    }
     SetProcessStarter(nullptr);
     ::umask(Before);
     for (const fs::path& Folder : {Made / "Data", Made / "Data" / "database"}) {

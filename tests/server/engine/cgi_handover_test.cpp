@@ -786,6 +786,82 @@ TEST_F(HandoverTest, ProgramFolderThatOthersMayWriteToIsRefused) {
   EXPECT_EQ(LauncherCheck("program folder", folder), why);
 }
 
+// Whoever may rename a folder above the program folder may put a folder of theirs, and a program,
+// in its place; whoever may write the program may make it theirs.  Every folder from the root
+// down keeps the rule (root's or this user's, writable by no one else, or sticky as /tmp is), and
+// so does the program file: refused in the same words by the server and by the launcher.
+TEST_F(HandoverTest, FoldersAboveAndTheProgramKeepTheRule) {
+  const std::string above = Folder + "/above", program = above + "/Data/database/qnserver.exe";
+  ASSERT_TRUE(ForceDirectories(above + "/Data/database", 0700));
+  const std::string suffix = "; requests are refused until then";
+  for (const mode_t open : {0777, 0775, 0757}) {
+    ASSERT_EQ(::chmod(above.c_str(), open), 0);
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(open));
+    for (const auto& [what, path] : {std::pair<std::string, std::string>{"data folder", above + "/Data"},
+                                     {"program folder", above + "/Data/database"}}) {
+      const std::string why = "The folder " + above + " above the " + what + " " + path +
+                              " can be written by others (mode " + text + "): set its mode to 0755 or 0700 (chmod go-w " +
+                              above + "), or make it sticky (chmod +t " + above + ")";
+      EXPECT_EQ(FolderOpenToOthers(what, path), why);
+      EXPECT_EQ(LauncherCheck(what, path), why);
+    }
+    EXPECT_NE(THandoverFolder(program).Refusal().find("The folder " + above + " above the program folder"),
+              std::string::npos);
+    EXPECT_FALSE(DirectoryExists(above + "/Data/database/Temp"));
+  }
+  // Sticky: others rename only what they own, and everything below is this user's.
+  ASSERT_EQ(::chmod(above.c_str(), 01777), 0);
+  EXPECT_EQ(THandoverFolder(program).Refusal(), "");
+  EXPECT_EQ(LauncherCheck("data folder", above + "/Data"), "");
+  // A link to the data folder: the folders above the one it leads to are looked at.
+  const std::string link = Folder + "/linked";
+  ASSERT_EQ(::symlink((above + "/Data").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::chmod(above.c_str(), 0777), 0);
+  EXPECT_NE(FolderOpenToOthers("data folder", link).find("The folder " + above + " above the data folder " + link),
+            std::string::npos);
+  EXPECT_EQ(LauncherCheck("data folder", link), FolderOpenToOthers("data folder", link));
+  ASSERT_EQ(::chmod(above.c_str(), 0700), 0);
+
+  // The program itself: none there is nothing to run; one others may write is refused.
+  EXPECT_EQ(ProgramOpenToOthers(program), "");
+  EXPECT_EQ(LauncherCheck("server program", program), "");
+  WriteWholeFile(program, "program");
+  for (const mode_t open : {0777, 0775, 0757, 0666}) {
+    ASSERT_EQ(::chmod(program.c_str(), open), 0);
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(open));
+    const std::string why = "The server program " + program + " can be written by others (mode " + text +
+                            "): set its mode to 0755 or 0700 (chmod go-w " + program + ")";
+    EXPECT_EQ(ProgramOpenToOthers(program), why);
+    EXPECT_EQ(LauncherCheck("server program", program), why);
+    EXPECT_EQ(THandoverFolder(program).Refusal(), why + suffix);
+  }
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  EXPECT_EQ(THandoverFolder(program).Refusal(), "");
+  EXPECT_EQ(LauncherCheck("server program", above + "/Data"), "The server program " + above + "/Data is not a file");
+  EXPECT_EQ(ProgramOpenToOthers(above + "/Data"), "The server program " + above + "/Data is not a file");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "folders and a program of another user are not checked: only root can make them";
+  const std::string uid = std::to_string(::geteuid());
+  // A folder above of another user, sticky or not, is refused: its owner may rename anything in it.
+  for (const mode_t mode : {0755, 01777}) {
+    ASSERT_EQ(::chmod(above.c_str(), mode), 0);
+    ASSERT_EQ(::chown(above.c_str(), kOtherUser, kOtherUser), 0);
+    const std::string why = "The folder " + above + " above the program folder " + above + "/Data/database" +
+                            " is not a folder of this server's user (uid " + uid + ") or of root: its owner must be uid " +
+                            uid + " or root and its mode 0755 or 0700";
+    EXPECT_EQ(FolderOpenToOthers("program folder", above + "/Data/database"), why);
+    EXPECT_EQ(LauncherCheck("program folder", above + "/Data/database"), why);
+  }
+  ASSERT_EQ(::chown(above.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chown(program.c_str(), kOtherUser, kOtherUser), 0);
+  const std::string why = "The server program " + program + " is not a file of this server's user (uid " + uid +
+                          ") or of root: its owner must be uid " + uid + " or root and its mode 0755 or 0700";
+  EXPECT_EQ(ProgramOpenToOthers(program), why);
+  EXPECT_EQ(LauncherCheck("server program", program), why);
+}
+
 // Nothing of the hand-over goes anywhere but into the folder "Temp" itself: a plain file of the
 // name, or a link (to a folder open to all, here), is refused, and neither the program folder
 // nor the link's folder is used or changed.

@@ -50,6 +50,7 @@ void Echo(TObject*) {
 
 int main(int argc, char** argv) {
   SetHandoverErrorReply("<HTML>Echo failed</HTML>");
+  SetRequestBodyLimit(64 << 20);
   // ENGINE_ECHO_REPLY_WAIT_MS: a CGI process's wait for its reply, shorter than the real one.
   if (const std::string wait = GetEnvironmentVariable("ENGINE_ECHO_REPLY_WAIT_MS"); !wait.empty())
     SetHandoverReplyWait(std::stoi(wait));
