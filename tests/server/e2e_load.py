@@ -329,43 +329,45 @@ class Load(unittest.TestCase):
             self.assertEqual(rich, bytes([65 + int(names[long_code][5:])]) * (4 << 20))
 
     def test_resident_stopped_while_its_queue_is_made_anew_ends(self):
-        """The resident stopped, Temp emptied, a request that makes the queue anew (under the old
-        queue's inode number wherever the file system hands it out again), the resident continued:
-        the resident that served before ends, one serves, and the requests after it are served."""
+        """The resident stopped, Temp emptied, a request that makes the queue anew, the resident
+        continued: the resident that served before ends, one serves, and the requests after it
+        are served.  Again until the new queue got the old one's inode number (a file system hands
+        a freed number out again; one held open it never does), eight times at most."""
         port = self.stack.port
         temp = os.path.join(self.stack.folder, "Temp")
         queue = os.path.join(temp, "qnserver.exe_S")
-        new_codes(port, 1)
-        residents = es.resident_pids(self.stack.program)
-        self.assertEqual(len(residents), 1)
-        before = residents[0]
-        self.assertTrue(wait_until(lambda: os.path.getsize(queue) == 0), "the served record stays")
-        old_queue = os.stat(queue).st_ino
-        made = []
-        os.kill(before, signal.SIGSTOP)
-        try:
-            for name in os.listdir(temp):
-                os.remove(os.path.join(temp, name))
-            fills = fill_until_next_takes(temp, old_queue, os.path.join(temp, "qnserver.exe_F_00"))
-            request = threading.Thread(target=lambda: made.extend(new_codes(port, 1)))
-            request.start()
-            self.assertTrue(wait_until(lambda: os.path.exists(queue)), "no queue was made")
-            for path in fills:
-                os.remove(path)
-        finally:
-            os.kill(before, signal.SIGCONT)
-        request.join()
-        self.assertTrue(wait_until(lambda: before not in es.resident_pids(self.stack.program), 60),
-                        "the resident that served before goes on")
-        self.assertEqual(len(made), 1)
-        residents = es.resident_pids(self.stack.program)
-        self.assertEqual(len(residents), 1)
-        serving = residents[0]
+        made = new_codes(port, 1)
+        for attempt in range(8):
+            self.assertTrue(wait_until(lambda: len(es.resident_pids(self.stack.program)) == 1))
+            before = es.resident_pids(self.stack.program)[0]
+            self.assertTrue(wait_until(lambda: os.path.getsize(queue) == 0), "the served record stays")
+            old_queue = os.stat(queue).st_ino
+            os.kill(before, signal.SIGSTOP)
+            try:
+                for name in sorted(os.listdir(temp), key=lambda n: n == "qnserver.exe_S"):
+                    os.remove(os.path.join(temp, name))
+                fills = fill_until_next_takes(temp, old_queue, os.path.join(temp, "qnserver.exe_F_00"))
+                request = threading.Thread(target=lambda: made.extend(new_codes(port, 1)))
+                request.start()
+                self.assertTrue(wait_until(lambda: os.path.exists(queue)), "no queue was made")
+                reused = os.stat(queue).st_ino == old_queue
+                for path in fills:
+                    os.remove(path)
+            finally:
+                os.kill(before, signal.SIGCONT)
+            request.join()
+            self.assertTrue(wait_until(lambda: before not in es.resident_pids(self.stack.program), 60),
+                            "the resident that served before goes on")
+            self.assertEqual(len(made), attempt + 2)
+            if reused:
+                break
+        self.assertTrue(wait_until(lambda: len(es.resident_pids(self.stack.program)) == 1))
+        serving = es.resident_pids(self.stack.program)
         replies = [http_request(port, "E:load") for _ in range(40)]
         self.assertEqual([r for r in replies if r[0] != 200 or b"Error" in r[1]], [])
         codes = [qp.parse_record_stream(r[1])["code"] for r in replies]
-        self.assertEqual(len(set(codes + made)), 41)
-        self.assertEqual(es.resident_pids(self.stack.program), [serving])
+        self.assertEqual(len(set(codes + made)), len(codes + made))
+        self.assertEqual(es.resident_pids(self.stack.program), serving)
 
     def test_the_web_server_answers_only_the_program(self):
         http_request(self.stack.port, "E:load")
