@@ -268,11 +268,23 @@ bool ResidentInstanceAlive() {
 }
 
 void StartResidentInstance(const std::vector<std::string>& Args) {
-  gStartedResident = true;
-  StartProcessDetached(GetModuleName(), Args);
+  if (StartProcessDetached(GetModuleName(), Args)) gStartedResident = true;
 }
 
 namespace {
+
+// The resident's token.  Another resident that answers at it holds it: this one ends at once.  One
+// that was killed a moment ago lets go of the program folder only as its process ends, and the CGI
+// process that started this one starts no other: while none answers, the token is tried for a
+// moment (TokenWaitMs) before this one gives way.
+bool AcquireToken() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TokenWaitMs);
+  while (!gToken->Acquire()) {
+    if (ResidentAlive() || std::chrono::steady_clock::now() >= until) return false;
+    Sleep(10);
+  }
+  return true;
+}
 
 std::string NameOf(const std::string& Path) {
   const size_t slash = Path.rfind('/');
@@ -472,7 +484,7 @@ void CGIStdEngineStartup(int argc, char** argv) {
     // token's lock on the program folder itself decides, which emptying or renaming Temp cannot
     // remove.
     gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ProgramFolder());
-    if (!gToken->Acquire()) ExitProcess(0);  // another resident instance serves the queue
+    if (!AcquireToken()) ExitProcess(0);  // another resident instance serves the queue
     // Without a queue of its own it ends at its first tick.
     if (!Handover::AdoptQueue(folder, &gHeld)) WriteLogLine("Can not create file " + folder.QueueFile());
     // The previous resident is gone (we hold the token): its unfinished replies go at once.

@@ -61,7 +61,7 @@ enum TEntryWait {
   ewFinished,    // the resident finished the entry
   ewAborted,     // the queue file vanished, and no resident runs
   ewQuit,        // the web server asked this process to end
-  ewServerGone,  // the resident instance seen before is gone
+  ewServerGone,  // the resident instance that took the entry is gone
   ewStale,       // no resident, and the queue's heartbeat is older than 30 s (queue deleted)
   ewTimedOut,    // the wait's time passed (180 s; see SetHandoverReplyWait)
 };
