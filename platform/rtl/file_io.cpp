@@ -94,6 +94,13 @@ bool IsOwnSingleFile(const struct stat& Info) {
   return S_ISREG(Info.st_mode) && Info.st_uid == geteuid() && Info.st_nlink == 1;
 }
 
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+bool NamesFile(const std::string& Name, const struct stat& Info) {
+  struct stat named {};
+  return ::lstat(Name.c_str(), &named) == 0 && SameFile(named, Info);
+}
+
 int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode, struct stat* Info) {
   return OpenOwnFile(Name, Flags, Mode, Info, true);
 }

@@ -39,6 +39,11 @@ int OpenFileHandle(const std::string& Name, int Flags, unsigned Mode = 0666);
 int OpenOwnRegularFile(const std::string& Name, int Flags, unsigned Mode = 0666, struct stat* Info = nullptr);
 // What OpenOwnRegularFile takes: a regular file of this process's user with one name.
 bool IsOwnSingleFile(const struct stat& Info);
+// The two statuses are of one file (its device and inode).  Only a file held open keeps its
+// inode: the number of one that was removed may pass to a new file at once.
+bool SameFile(const struct stat& A, const struct stat& B);
+// Name (a link not followed) names the file of Info now.
+bool NamesFile(const std::string& Name, const struct stat& Info);
 // Why OpenOwnRegularFile refused Name with Errno: "it is a link", "it is not a regular file", "it
 // belongs to another user", "it has another name as well (a hard link)", or the system's reason.
 // For messages only: the name may stand for another file by now.

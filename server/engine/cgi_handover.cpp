@@ -194,12 +194,44 @@ bool TQueueLock::Open(const std::string& Path, bool Exclusive, bool Create, unsi
   return true;
 }
 
-bool TQueueLock::IsFile(const struct stat& Made) const {
-  struct stat info {};
-  return Stat(info) && info.st_dev == Made.st_dev && info.st_ino == Made.st_ino;
+bool TQueueLock::Stat(struct stat& Info) const { return FFd >= 0 && ::fstat(FFd, &Info) == 0; }
+
+// ---- The resident's held folder and queue ---------------------------------------------------------
+
+bool THeldHandover::Hold(const THandoverFolder& Folder) {
+  Release();
+  FFolderName = Folder.Folder();
+  FQueueName = Folder.QueueFile();
+  FFolder = ::open(FFolderName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  FQueue = ::open(FQueueName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat queue {};
+  if (FFolder < 0 || FQueue < 0 || ::fstat(FQueue, &queue) != 0 || !IsOwnSingleFile(queue) || !Intact()) {
+    Release();
+    return false;
+  }
+  return true;
 }
 
-bool TQueueLock::Stat(struct stat& Info) const { return FFd >= 0 && ::fstat(FFd, &Info) == 0; }
+void THeldHandover::Release() {
+  if (FFolder >= 0) ::close(FFolder);
+  if (FQueue >= 0) ::close(FQueue);
+  FFolder = FQueue = -1;
+}
+
+bool THeldHandover::Intact() const {
+  struct stat folder {}, queue {};
+  return FFolder >= 0 && FQueue >= 0 && ::fstat(FFolder, &folder) == 0 && ::fstat(FQueue, &queue) == 0 &&
+         queue.st_nlink > 0 && NamesFile(FFolderName, folder) && NamesFile(FQueueName, queue);
+}
+
+bool THeldHandover::IsQueue(const TQueueLock& Lock) const {
+  struct stat held {}, locked {};
+  return FQueue >= 0 && ::fstat(FQueue, &held) == 0 && Lock.Stat(locked) && SameFile(held, locked);
+}
+
+void THeldHandover::TouchQueue() const {
+  if (FQueue >= 0) FileTouch(FQueue);
+}
 
 void TQueueLock::Close() {
   if (FFd >= 0) ::close(FFd);  // closing releases the lock
@@ -375,11 +407,15 @@ bool OpenQueue(TQueueLock& Queue, const std::string& Path, int Attempts, unsigne
   return false;
 }
 
-bool OpenResidentQueue(TQueueLock& Queue, const std::string& Path, int Seconds) {
+bool OpenResidentQueue(TQueueLock& Queue, const std::string& Path, int Seconds, const THeldHandover* Held) {
   // The waiting CGI processes read the queue under shared locks all the time: the resident
   // waits for a gap between them in small steps, a second at a time.
   for (int attempt = 0; attempt < Seconds; ++attempt) {
-    if (Queue.Open(Path, true, false, 1000)) return true;
+    if (Queue.Open(Path, true, false, 1000)) {
+      if (!Held || Held->IsQueue(Queue)) return true;
+      Queue.Close();
+      return false;
+    }
     if (!FileExists(Path)) return false;
   }
   return false;
@@ -457,11 +493,10 @@ TEntryKind EntryKind(const std::string& UpperName) {
 }
 
 bool TakeNext(const THandoverFolder& Folder, TEntryKind Kind, std::string& UpperName,
-              std::vector<std::string>* Finished, bool* MoreWaiting, const struct stat* Made) {
+              std::vector<std::string>* Finished, bool* MoreWaiting, const THeldHandover* Held) {
   if (MoreWaiting) *MoreWaiting = false;
   TQueueLock lock;
-  if (!OpenResidentQueue(lock, Folder.QueueFile(), TakeWaitSeconds)) return false;
-  if (Made && !lock.IsFile(*Made)) return false;
+  if (!OpenResidentQueue(lock, Folder.QueueFile(), TakeWaitSeconds, Held)) return false;
   // The records are looked at in the bytes as read, a name compared only where the status calls
   // for it: with hundreds of requests waiting, decoding every record a take would be most of the
   // resident's own work a request.
@@ -529,7 +564,7 @@ namespace {
 // One thread of the process refreshes the queues of all requests that run, so a request costs
 // no thread of its own.
 struct TBeat {
-  std::string QueueFile;
+  const THeldHandover* Queue = nullptr;
   std::chrono::steady_clock::time_point Last;
 };
 
@@ -551,7 +586,7 @@ void BeatForever(THeartbeats* Beats) {
     const auto now = std::chrono::steady_clock::now();
     for (TBeat* beat : Beats->Running)
       if (now - beat->Last >= std::chrono::seconds(HeartbeatSeconds)) {
-        FileTouch(beat->QueueFile);
+        beat->Queue->TouchQueue();
         beat->Last = now;
       }
   }
@@ -561,8 +596,10 @@ void BeatForever(THeartbeats* Beats) {
 
 struct TRequestHeartbeat::TState : TBeat {};
 
-TRequestHeartbeat::TRequestHeartbeat(std::string QueueFile) : FState(std::make_unique<TState>()) {
-  FState->QueueFile = std::move(QueueFile);
+TRequestHeartbeat::TRequestHeartbeat(const THeldHandover* Queue) {
+  if (!Queue || !Queue->Held()) return;
+  FState = std::make_unique<TState>();
+  FState->Queue = Queue;
   FState->Last = std::chrono::steady_clock::now();
   THeartbeats& beats = Heartbeats();
   std::lock_guard<std::mutex> lock(beats.Mutex);
@@ -574,6 +611,7 @@ TRequestHeartbeat::TRequestHeartbeat(std::string QueueFile) : FState(std::make_u
 }
 
 TRequestHeartbeat::~TRequestHeartbeat() {
+  if (!FState) return;
   THeartbeats& beats = Heartbeats();
   std::lock_guard<std::mutex> lock(beats.Mutex);
   beats.Running.erase(std::find(beats.Running.begin(), beats.Running.end(), FState.get()));
@@ -581,9 +619,9 @@ TRequestHeartbeat::~TRequestHeartbeat() {
 
 namespace Handover {
 
-bool Finish(const THandoverFolder& Folder, const std::string& UpperName) {
+bool Finish(const THandoverFolder& Folder, const std::string& UpperName, const THeldHandover* Held) {
   TQueueLock lock;
-  if (!OpenResidentQueue(lock, Folder.QueueFile(), FinishWaitSeconds)) return false;
+  if (!OpenResidentQueue(lock, Folder.QueueFile(), FinishWaitSeconds, Held)) return false;
   std::vector<TQueueRecord> records = lock.Read();
   const auto served = FinishedRecord(records, UpperName);
   if (served != records.end() && served->Status != TRecordStatus::Finished) {
@@ -598,12 +636,12 @@ bool Finish(const THandoverFolder& Folder, const std::string& UpperName) {
   return true;
 }
 
-bool AdoptQueue(const THandoverFolder& Folder, struct stat* Made) {
+bool AdoptQueue(const THandoverFolder& Folder, THeldHandover* Held) {
   const std::string queue = Folder.QueueFile();
   if (!CreateQueue(queue)) return false;
   TQueueLock lock;
   if (!OpenQueue(lock, queue, LockAttempts, LookPauseMs)) return false;
-  if (Made && !lock.Stat(*Made)) return false;
+  if (Held && (!Held->Hold(Folder) || !Held->IsQueue(lock))) return false;
   std::vector<TQueueRecord> kept;
   for (const TQueueRecord& record : lock.Read())
     if (record.Status == TRecordStatus::Waiting && !QueuedFile(Folder, record.Name).empty()) kept.push_back(record);
@@ -788,10 +826,8 @@ int OpenOwnFile(const std::string& Path, int Flags, struct stat* Info) {
 }
 
 void ReleaseReply(const std::string& ReplyFile, int Fd) {
-  struct stat opened {}, named {};
-  if (::fstat(Fd, &opened) != 0 || ::stat(ReplyFile.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
-      named.st_ino != opened.st_ino)
-    return;
+  struct stat opened {};
+  if (::fstat(Fd, &opened) != 0 || !NamesFile(ReplyFile, opened)) return;
   // Cut to one byte, not to nothing: a file cut to nothing is written out to the disk at its next
   // close on some file systems, which costs more than a new file.  (Opened only for reading, it
   // keeps its bytes until a request is written over them and the rest is cut off.)

@@ -12,7 +12,8 @@
 // and of the program: <base>_S the queue, <base>_S_bell the resident's doorbell desk (a
 // listening socket file), <base>_S_token and <base>_S_lock its single-instance token, anchored by
 // a lock on the program folder itself (so one resident serves the folder whatever becomes of
-// Temp; a resident whose folder or queue was made anew takes nothing from them and ends).  An owner
+// Temp; a resident holds its folder and queue open, and one whose folder or queue was made anew
+// takes nothing from them, ends, and starts its successor when requests wait there).  An owner
 // has no file of its own to be rung at: it connects to the desk, names its request file (upper
 // case) and waits on that connection, which has no name; the connection's end tells the resident
 // that the owner went, and the owner that the resident went.
@@ -72,7 +73,9 @@
 //     50 ms (append, withdraw) or 100 ms (the resident's adoption); while it waits, once a look
 //     (a queue held locked tells nothing that round); the resident waits up to 3 s to take an entry and 30 s to finish one, 10 times;
 //   - a CGI process waits 180 s for its reply at most, looking at least every 100 ms and at the
-//     queue and the token every 10th round, and then withdraws a request not yet taken; one whose
+//     queue and the token every 10th round, and then withdraws a request not yet taken; while no
+//     resident answers it starts one at most, and one more after each resident it saw alive
+//     went with its entry still waiting; one whose
 //     record found no other waiting looks for its ring without sleeping for the first 0.5 ms (a
 //     short request is answered by then, and the wake-up of a sleeping process costs an idle
 //     machine more than the look); a queue gone while the resident lives is waited out (the
@@ -136,7 +139,6 @@ inline constexpr unsigned SweepLockPauseMs = 20;
 inline constexpr int ReplyWaitSeconds = 180;
 inline constexpr int EntryPollMs = 100;    // the longest wait between two looks
 inline constexpr long LivenessRounds = 10;  // every 10th look goes to the queue and the token
-inline constexpr int ResidentRestartSeconds = 1;  // between two starts of a resident by a waiter
 // A request that found no other waiting in the queue is the resident's next: its owner looks for
 // the ring without sleeping this long first (a short request is answered within it).
 inline constexpr int LoneReplySpinUs = 500;
@@ -151,6 +153,9 @@ inline constexpr unsigned ProfileStartPauseMs = 200;
 inline constexpr unsigned StaleQueuePauseMs = 300;
 // The resident.
 inline constexpr unsigned ResidentPollMs = 50;
+// A resident started while the program folder is held and no resident answers at the token (one
+// killed a moment ago lets go only as its process ends) tries for it this long before it ends.
+inline constexpr unsigned TokenWaitMs = 300;
 inline constexpr int HeartbeatSeconds = 5;
 inline constexpr int HeartbeatCheckMs = 500;
 inline constexpr double StaleQueueSeconds = 30;
@@ -256,13 +261,39 @@ public:
   bool Rewrite(const std::vector<TQueueRecord>& Records);
   bool SetStatus(size_t Index, TRecordStatus Status);
   void Touch();
-  // The file held is the one Made describes (device and inode), not another under its name.
-  bool IsFile(const struct stat& Made) const;
   // The held file's status; false when it cannot be had.
   bool Stat(struct stat& Info) const;
 
 private:
   int FFd = -1;
+};
+
+// The resident's hand-over folder and queue as it adopted them, held open while it lives.  A file
+// held open keeps its inode, so a folder or queue made anew under the same names (the folder
+// emptied or renamed meanwhile) is told from them whatever numbers the file system hands out,
+// and a queue removed has no name left.  Safe from any thread once held.
+class THeldHandover {
+public:
+  THeldHandover() = default;
+  THeldHandover(const THeldHandover&) = delete;
+  THeldHandover& operator=(const THeldHandover&) = delete;
+  ~THeldHandover() { Release(); }
+
+  // Holds the folder and the queue that stand under Folder's names now; false when either is
+  // missing, or the queue is not a file of this user's own.
+  bool Hold(const THandoverFolder& Folder);
+  void Release();
+  bool Held() const { return FQueue >= 0; }
+  // Both names still name the held folder and queue.
+  bool Intact() const;
+  // The queue Lock holds is the held one, not another file under its name.
+  bool IsQueue(const TQueueLock& Lock) const;
+  // Refreshes the held queue's time (under whatever name it has, or none).
+  void TouchQueue() const;
+
+private:
+  std::string FFolderName, FQueueName;
+  int FFolder = -1, FQueue = -1;
 };
 
 class TBellLine;
@@ -278,8 +309,10 @@ namespace Handover {
 bool OpenQueue(TQueueLock& Queue, const std::string& Path, int Attempts, unsigned PauseMs,
                bool Exclusive = true);
 // Resident side: opens the queue exclusively, waiting up to Seconds for a moment between the
-// shared locks of the waiting CGI processes.  False when the file is gone or stays locked.
-bool OpenResidentQueue(TQueueLock& Queue, const std::string& Path, int Seconds);
+// shared locks of the waiting CGI processes.  False when the file is gone or stays locked, or,
+// with Held, when it is not the held queue (another made under its name): every change the
+// resident makes to the queue goes through here.
+bool OpenResidentQueue(TQueueLock& Queue, const std::string& Path, int Seconds, const THeldHandover* Held = nullptr);
 // Creates the queue file when it is missing (never emptying an existing one) and sets its time.
 bool CreateQueue(const std::string& Path);
 
@@ -309,21 +342,21 @@ TEntryKind EntryKind(const std::string& UpperName);
 // ones of those names) are dropped in the same hold of the queue, and *Finished is cleared once
 // the queue was opened.
 // *MoreWaiting: another entry of the kind waits behind the one taken.
-// Made: the queue as this resident made it; another file under its name (a queue a CGI process
-// made in a folder made anew) is left alone, and nothing is taken.
+// Held: the queue as this resident adopted it; another file under its name (a queue a CGI process
+// made anew) is left alone, and nothing is taken.
 bool TakeNext(const THandoverFolder& Folder, TEntryKind Kind, std::string& UpperName,
               std::vector<std::string>* Finished = nullptr, bool* MoreWaiting = nullptr,
-              const struct stat* Made = nullptr);
+              const THeldHandover* Held = nullptr);
 // Resident side: drops the record of UpperName from the queue (the taken one, when a new request
-// of the same name waits beside it) and refreshes its time.
-bool Finish(const THandoverFolder& Folder, const std::string& UpperName);
+// of the same name waits beside it) and refreshes its time.  Held: as for TakeNext.
+bool Finish(const THandoverFolder& Folder, const std::string& UpperName, const THeldHandover* Held = nullptr);
 // The real file of a queue record: a request file inside the folder, or a profile file.
 std::string QueuedFile(const THandoverFolder& Folder, const std::string& UpperName);
 
 // Resident side, at start: keeps an existing queue's waiting records whose files exist
-// (creating the queue when missing).  False when the queue cannot be created.  *Made: the queue
-// file as adopted (its device and inode tell it from a later file of the same name).
-bool AdoptQueue(const THandoverFolder& Folder, struct stat* Made = nullptr);
+// (creating the queue when missing).  False when the queue cannot be created.  Held: holds the
+// folder and the queue as adopted (false when they cannot be held).
+bool AdoptQueue(const THandoverFolder& Folder, THeldHandover* Held = nullptr);
 // Resident side: deletes the files of request ids older than MaxAgeSeconds.
 int RemoveStaleFiles(const THandoverFolder& Folder, double MaxAgeSeconds);
 // Resident side, between requests: deletes the hand-over files whose owners are gone: every
@@ -371,11 +404,12 @@ bool CopyReply(int Input, int Output);
 // there is none or the path is not absolute or holds "." or ".." parts.
 std::string FindPathNoCase(const std::string& UpperPath);
 
-// Refreshes the queue file's time while a long request runs, so that waiting CGI processes
-// that judge by the time stamp do not give up on a busy resident.
+// Refreshes the resident's held queue's time while a long request runs, so that waiting CGI
+// processes that judge by the time stamp do not give up on a busy resident.  A queue made anew
+// under its name is not touched.  Without a held queue, nothing.
 class TRequestHeartbeat {
 public:
-  explicit TRequestHeartbeat(std::string QueueFile);
+  explicit TRequestHeartbeat(const THeldHandover* Queue);
   ~TRequestHeartbeat();
   TRequestHeartbeat(const TRequestHeartbeat&) = delete;
   TRequestHeartbeat& operator=(const TRequestHeartbeat&) = delete;

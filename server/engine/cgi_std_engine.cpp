@@ -35,12 +35,12 @@ namespace {
 // Process-wide state of the hand-over.
 bool gResident = false;
 bool gStartupDone = false;
-bool gQueueCreated = true;
-bool gOwnsQueue = false;
-// The resident's hand-over folder and queue as it made them: a folder or queue made anew under
-// the same names (the folder emptied or renamed while it ran) is not this resident's.
-struct stat gFolderMade {}, gQueueMade {};
-bool gMadeKnown = false;
+// The resident's hand-over folder and queue as it adopted them, held open while it lives: a
+// folder or queue made anew under the same names (the folder emptied or renamed while it ran) is
+// not this resident's (ResidentHandoverIntact).
+THeldHandover gHeld;
+// This process started a resident instance (a CGI process: see TEntryWaiter::StartResidentForQueued).
+bool gStartedResident = false;
 TCGIStdEngine* gStdEngine = nullptr;
 std::unique_ptr<THandoverFolder> gHandover;
 std::unique_ptr<TSingleInstanceToken> gToken;
@@ -81,16 +81,21 @@ void StartResident() { StartResidentInstance({"START_SERVER"}); }
 void HandoverEnd() {
   // Replies still being put in place reach their owners before the resident goes.
   if (gStdEngine) gStdEngine->StopPlacing();
-  if (gResident && gHandover) {
-    // A queue made anew under the name is its successor's.
-    if (gOwnsQueue && ResidentHandoverIntact()) DeleteFile(gHandover->QueueFile());
-    gOwnsQueue = false;
-  }
+  const bool resident = gResident && gHeld.Held();
+  const bool intact = resident && ResidentHandoverIntact();
+  // A queue made anew under the name is its successor's.
+  if (intact) DeleteFile(Files().QueueFile());
   // The doorbell desk's and the token's socket files go with their owner, the token last: a CGI
   // process that finds no resident then finds no queue of this one either.
   gRequestBell.Close();
   if (gStdEngine) gStdEngine->CloseBell();
   if (gToken) gToken->Release();
+  // A resident whose hand-over was made anew starts its successor for the requests queued there,
+  // now that it has let go of the program folder (and, before this step, of its databases): the
+  // CGI processes of those requests found this resident holding the program folder, and the one
+  // each of them started ended at once.
+  if (resident && !intact && FileExists(Files().QueueFile()))
+    StartResidentInstance(ParamCount() > 0 ? std::vector<std::string>{ParamStr(1)} : std::vector<std::string>());
 }
 
 long long ContentLengthOfEnvironment() {
@@ -262,21 +267,34 @@ bool HandoverFolderUsable() {
 }
 
 bool ResidentHandoverIntact() {
-  const THandoverFolder& folder = Files();
-  if (!gMadeKnown) return FileExists(folder.QueueFile());
-  struct stat now {};
-  const auto same = [&now](const struct stat& Made) { return now.st_dev == Made.st_dev && now.st_ino == Made.st_ino; };
-  return ::lstat(folder.Folder().c_str(), &now) == 0 && same(gFolderMade) &&
-         ::lstat(folder.QueueFile().c_str(), &now) == 0 && same(gQueueMade);
+  if (!gResident) return FileExists(Files().QueueFile());
+  return gHeld.Intact();
 }
+
+const THeldHandover* ResidentHandover() { return gHeld.Held() ? &gHeld : nullptr; }
 
 bool ResidentInstanceAlive() {
   return TSingleInstanceToken::Exists(Files().TokenTitle(), Files().Folder());
 }
 
-void StartResidentInstance(const std::vector<std::string>& Args) { StartProcessDetached(GetModuleName(), Args); }
+void StartResidentInstance(const std::vector<std::string>& Args) {
+  if (StartProcessDetached(GetModuleName(), Args)) gStartedResident = true;
+}
 
 namespace {
+
+// The resident's token.  Another resident that answers at it holds it: this one ends at once.  One
+// that was killed a moment ago lets go of the program folder only as its process ends, and the CGI
+// process that started this one starts no other: while none answers, the token is tried for a
+// moment (TokenWaitMs) before this one gives way.
+bool AcquireToken() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TokenWaitMs);
+  while (!gToken->Acquire()) {
+    if (ResidentAlive() || std::chrono::steady_clock::now() >= until) return false;
+    Sleep(10);
+  }
+  return true;
+}
 
 std::string NameOf(const std::string& Path) {
   const size_t slash = Path.rfind('/');
@@ -331,6 +349,7 @@ public:
       if (ReplyRenamed()) return ewFinished;
       if (LookDue(round, rung))
         if (const std::optional<TEntryWait> end = LookAtQueue()) return *end;
+      if (FByReply && FBell->Connected()) SawResident();
       if (FByReply)
         rung = SleepUntilRung(std::exchange(FirstSpinUs, 0));
       else
@@ -368,21 +387,32 @@ private:
       DeleteFile(FFolder.QueueFile());
       return ewStale;
     }
-    if (!alive && status == TEntryState::Waiting) {
+    if (alive) {
+      SawResident();
+    } else if (status == TEntryState::Waiting) {
       StartResidentForQueued();
-    } else if (!alive && (FSeenServer || status == TEntryState::Taken)) {
-      return ResidentGone(ewServerGone);  // it died, running this entry or before it
+    } else if (status == TEntryState::Taken) {
+      return ResidentGone(ewServerGone);  // it died running this entry
     }
-    FSeenServer = FSeenServer || alive;
     return std::nullopt;
   }
 
+  // A resident lives (its token or its doorbell desk answered): should it go while this entry
+  // still waits, one start of its successor is this process's to make.
+  void SawResident() {
+    FSeenServer = true;
+    FMayStart = true;
+  }
+
   // queued, and no resident runs the queue (it died, or was killed before it took this entry): one
-  // is started, which adopts the waiting entries.  A second one started meanwhile ends at once.
+  // is started, which adopts the waiting entries.  Only one since this process last saw a resident
+  // alive (or, at first, when it started none while queueing): however long no resident can start
+  // (each one started ends at once while another resident holds the program folder), a waiting
+  // process starts at most one, and a resident that dies with entries waiting is replaced by the
+  // first of those that see it gone.
   void StartResidentForQueued() {
-    if (std::chrono::steady_clock::now() - FLastStart <= std::chrono::seconds(ResidentRestartSeconds)) return;
+    if (!std::exchange(FMayStart, false)) return;
     StartResident();
-    FLastStart = std::chrono::steady_clock::now();
   }
 
   // The resident went: a reply renamed just before is still good.
@@ -418,8 +448,8 @@ private:
   std::unique_ptr<TFolderWatch> FWatch;
   long FFirstRound = 0;
   const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point FLastStart = FStart;
   bool FSeenServer = false;
+  bool FMayStart = !gStartedResident;
   std::vector<std::string> FNames;
 };
 
@@ -469,14 +499,9 @@ void CGIStdEngineStartup(int argc, char** argv) {
     // token's lock on the program folder itself decides, which emptying or renaming Temp cannot
     // remove.
     gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ProgramFolder());
-    if (!gToken->Acquire()) ExitProcess(0);  // another resident instance serves the queue
-    gQueueCreated = Handover::AdoptQueue(folder, &gQueueMade) && ::lstat(folder.Folder().c_str(), &gFolderMade) == 0;
-    if (!gQueueCreated) {
-      WriteLogLine("Can not create file " + folder.QueueFile());
-    } else {
-      gOwnsQueue = true;
-      gMadeKnown = true;
-    }
+    if (!AcquireToken()) ExitProcess(0);  // another resident instance serves the queue
+    // Without a queue of its own it ends at its first tick.
+    if (!Handover::AdoptQueue(folder, &gHeld)) WriteLogLine("Can not create file " + folder.QueueFile());
     // The previous resident is gone (we hold the token): its unfinished replies go at once.
     Handover::RemoveOrphanedFiles(folder, OrphanReplySeconds, OrphanRequestSeconds);
     Handover::RemoveStaleFiles(folder, StaleFileSeconds);
@@ -550,16 +575,8 @@ void TCGIStdEngine::ResidentTick() {
   if (FInTick) return;  // a request that runs the loop itself does not start another round
   FInTick = true;
   FTimer->SetEnabled(false);
-  if (!gQueueCreated) TerminateServer();
   if (QuitSignalled()) TerminateServer();
-  // A folder or queue made anew under the names (Temp emptied or renamed meanwhile) belongs to
-  // the next resident: this one takes nothing more from it, writes its databases and ends, and
-  // only then may another start (the program folder's lock).
-  if (!ResidentHandoverIntact()) {
-    if (FileExists(Files().QueueFile()))
-      WriteLogLine("The hand-over folder " + Files().Folder() + " was made anew; this resident instance ends");
-    TerminateServer();
-  }
+  EndUnlessHandoverIntact();
   bool queueLeft = true;
   try {
     // Now and then, the files of requests whose CGI process went away.
@@ -579,8 +596,20 @@ void TCGIStdEngine::ResidentTick() {
     // A failing round is dropped; the next tick tries again.
   }
   FInTick = false;
-  if (!queueLeft || !ResidentHandoverIntact()) TerminateServer();
+  EndUnlessHandoverIntact();
   FTimer->SetEnabled(true);
+}
+
+void TCGIStdEngine::EndUnlessHandoverIntact() {
+  // A queue removed, or a folder or queue made anew under the names (Temp emptied or renamed
+  // meanwhile), is no longer this resident's: it has taken nothing from them (every take and
+  // finish opens only the held queue), writes its databases and ends, and only then may another
+  // start (the program folder's lock); it starts that one itself when requests wait in a new
+  // queue (HandoverEnd).
+  if (ResidentHandoverIntact()) return;
+  if (gHeld.Held() && FileExists(Files().QueueFile()))
+    WriteLogLine("The hand-over folder " + Files().Folder() + " was made anew; this resident instance ends");
+  TerminateServer();
 }
 
 namespace {
@@ -614,8 +643,7 @@ bool TCGIStdEngine::ServeNextEntry(bool* Served) {
   TakeServed(FServed);
   const size_t callsBefore = FDesk ? FDesk->Calls() : 0;
   bool moreWaiting = false;
-  const bool taken = Handover::TakeNext(folder, ekRequestFile, upperName, &FServed, &moreWaiting,
-                                       gMadeKnown ? &gQueueMade : nullptr);
+  const bool taken = Handover::TakeNext(folder, ekRequestFile, upperName, &FServed, &moreWaiting, ResidentHandover());
   // Only a queue that could not be opened is looked for; one that went away after this entry was
   // taken is found missing by the next round.
   if (!taken) return ResidentHandoverIntact();
@@ -710,7 +738,7 @@ TCGIStdEngine::TReplyPlacing TCGIStdEngine::RunIntoFile(const std::string& Reque
   if (bodyStart < 0) bodyStart = static_cast<long long>(head.size());
   ::lseek(input, static_cast<off_t>(bodyStart), SEEK_SET);
   {
-    TRequestHeartbeat heartbeat(Files().QueueFile());
+    TRequestHeartbeat heartbeat(ResidentHandover());
     tCGI.SpillFile = placing.ReplyTemp;
     RunOn(input, -1, &variables);
     tCGI.SpillFile.clear();
@@ -743,11 +771,7 @@ bool TCGIStdEngine::PlaceReply(TReplyPlacing& Placing) {
   // The request file's name still names the file opened above.  Only the resident removes a taken
   // request file, but should anyone else have (and a new request of the same id stand under the
   // name now), that request's file and the reply name it waits for are not this request's.
-  auto stillOurs = [&] {
-    struct stat now {};
-    return input >= 0 && ::lstat(requestFile.c_str(), &now) == 0 && now.st_dev == Placing.Opened.st_dev &&
-           now.st_ino == Placing.Opened.st_ino;
-  };
+  auto stillOurs = [&] { return input >= 0 && NamesFile(requestFile, Placing.Opened); };
   // The owner's line to the resident's doorbell desk carries the ring.
   auto ring = [this, &Placing] {
     if (FDesk) FDesk->Ring(Placing.UpperName);
@@ -824,11 +848,10 @@ void TCGIStdEngine::TakeServed(std::vector<std::string>& Served) {
 void TCGIStdEngine::FinishEntry(const std::string& UpperName) {
   // A waiting CGI process depends on this: a crowd of readers that keeps the queue locked is
   // waited out, and a failure is logged and tried again while the queue exists.
+  // A queue made anew under its name is not written to (the finish opens only the held queue).
   THandoverFolder& folder = Files();
-  // The entry's queue is gone; one made anew under its name is not written to.
-  if (!ResidentHandoverIntact()) return;
-  for (int attempt = 1; !Handover::Finish(folder, UpperName); ++attempt) {
-    if (!FileExists(folder.QueueFile())) return;
+  for (int attempt = 1; !Handover::Finish(folder, UpperName, ResidentHandover()); ++attempt) {
+    if (!ResidentHandoverIntact()) return;
     WriteLogLine("Cannot finish the queue entry " + UpperName + " (attempt " +
                  std::to_string(attempt) + "); trying again");
     if (attempt >= FinishAttempts) return;

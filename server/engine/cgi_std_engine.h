@@ -22,6 +22,7 @@ class TTimer;
 class TBellLine;
 class TBellDesk;
 class THandoverFolder;
+class THeldHandover;
 
 // The process's start: call it first thing in main.  Decides whether this process is the
 // resident instance ("START_SERVER", or started by hand without arguments and without a web
@@ -53,9 +54,13 @@ THandoverFolder& ProcessHandover();
 bool HandoverFolderUsable();
 // A resident instance holds the program's single-instance token.
 bool ResidentInstanceAlive();
-// In the resident instance: its hand-over folder and queue are still the ones it made (the same
-// files, not only the same names).  Elsewhere: the queue exists.
+// In the resident instance: its hand-over folder and queue are still the ones it adopted and
+// holds open (the same files, not only the same names).  Elsewhere: the queue exists.  The one
+// test of whether the resident serves on or ends.
 bool ResidentHandoverIntact();
+// The resident instance's held folder and queue, which its takes and finishes open (null in a
+// CGI process, or when the resident has none).
+const THeldHandover* ResidentHandover();
 // Starts the program itself, detached, with the given arguments.
 void StartResidentInstance(const std::vector<std::string>& Args);
 // How the wait of a CGI process for its queue entry ended.
@@ -63,7 +68,7 @@ enum TEntryWait {
   ewFinished,    // the resident finished the entry
   ewAborted,     // the queue file vanished, and no resident runs
   ewQuit,        // the web server asked this process to end
-  ewServerGone,  // the resident instance seen before is gone
+  ewServerGone,  // the resident instance that took the entry is gone
   ewStale,       // no resident, and the queue's heartbeat is older than 30 s (queue deleted)
   ewTimedOut,    // the wait's time passed (180 s; see SetHandoverReplyWait)
 };
@@ -135,6 +140,8 @@ private:
   // Writes what a reply to a file gathered so far.
   static void WriteGathered();
   void ResidentTick();
+  // Ends the resident (TerminateServer) when its hand-over is no longer the one it made.
+  static void EndUnlessHandoverIntact();
   void FinishEntry(const std::string& UpperName);
   // A request run into its file, its reply not yet in place.
   struct TReplyPlacing {

@@ -241,10 +241,11 @@ bool TCGIWinEngine::ServeNextEntry() {
   THandoverFolder& folder = ProcessHandover();
   if (!ResidentHandoverIntact()) return false;
   std::string upperName;
-  if (!Handover::TakeNext(folder, ekProfile, upperName)) return ResidentHandoverIntact();
+  if (!Handover::TakeNext(folder, ekProfile, upperName, nullptr, nullptr, ResidentHandover()))
+    return ResidentHandoverIntact();
   const std::string profile = FindPathNoCase(upperName);
   if (profile.empty()) {
-    Handover::Finish(folder, upperName);
+    Handover::Finish(folder, upperName, ResidentHandover());
   } else if (CGIMode == ServerThreadMode) {
     (new TCGIWinRequestThread(this, profile, upperName))->Start();
   } else {
@@ -256,10 +257,10 @@ bool TCGIWinEngine::ServeNextEntry() {
 void TCGIWinEngine::RunQueuedProfile(const std::string& ProfileFile, const std::string& UpperName) {
   THandoverFolder& folder = ProcessHandover();
   {
-    TRequestHeartbeat heartbeat(folder.QueueFile());
+    TRequestHeartbeat heartbeat(ResidentHandover());
     RunProfile(ProfileFile);
   }
-  Handover::Finish(folder, UpperName);
+  Handover::Finish(folder, UpperName, ResidentHandover());
 }
 
 void TCGIWinEngine::RunProfile(const std::string& ProfileFile) {

@@ -43,6 +43,38 @@ def save(port, code, name):
     return http_request(port, "S%s:load" % code, qp.save_body(rec, NAME_FLAG))
 
 
+def wait_until(condition, seconds=30):
+    """Polls condition until it holds or the time is up; its last value."""
+    deadline = time.monotonic() + seconds
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.02)
+    return condition()
+
+
+def fill_until_next_takes(folder, wanted, spare):
+    """Makes files in folder until the next file made there takes inode number wanted, as a file
+    system that hands out the lowest free number in the folder's group does: the files below it
+    are filled, the first file made becomes spare (when it did not take wanted).  A number that
+    is not free (a file held open keeps its number) is passed over.  The fillers made."""
+    fills = []
+    for i in range(20000):
+        path = os.path.join(folder, "fill_%d" % i)
+        open(path, "wb").close()
+        number = os.stat(path).st_ino
+        if number == wanted:
+            if not os.path.exists(spare):
+                open(spare, "wb").close()
+            os.remove(path)
+            break
+        if not os.path.exists(spare):
+            os.rename(path, spare)
+        else:
+            fills.append(path)
+        if number > wanted:
+            break
+    return fills
+
+
 def new_codes(port, count):
     """The codes of count new records (a save only stores into a record that is there)."""
     codes = []
@@ -269,6 +301,11 @@ class Load(unittest.TestCase):
         while len(es.resident_pids(self.stack.program)) > 1 and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertLessEqual(len(es.resident_pids(self.stack.program)), 1)
+        # The resident that served before ends once its long save is done: the queue made anew is
+        # not its own, whatever number the file system gave the new file.
+        served_before = lambda: [pid for pid in es.resident_pids(self.stack.program) if pid in first]  # noqa: E731
+        self.assertTrue(wait_until(lambda: not served_before(), 60),
+                        "the resident that served before Temp was emptied goes on")
 
         saving.join()
         other.join()
@@ -293,6 +330,47 @@ class Load(unittest.TestCase):
         rich = qp.parse_record_stream(reply)["rich"]
         if names[long_code].startswith("Long "):
             self.assertEqual(rich, bytes([65 + int(names[long_code][5:])]) * (4 << 20))
+
+    def test_resident_stopped_while_its_queue_is_made_anew_ends(self):
+        """The resident stopped, Temp emptied, a request that makes the queue anew, the resident
+        continued: the resident that served before ends, one serves, and the requests after it
+        are served.  Again until the new queue got the old one's inode number (a file system hands
+        a freed number out again; one held open it never does), eight times at most."""
+        port = self.stack.port
+        temp = os.path.join(self.stack.folder, "Temp")
+        queue = os.path.join(temp, "qnserver.exe_S")
+        made = new_codes(port, 1)
+        for attempt in range(8):
+            self.assertTrue(wait_until(lambda: len(es.resident_pids(self.stack.program)) == 1))
+            before = es.resident_pids(self.stack.program)[0]
+            self.assertTrue(wait_until(lambda: os.path.getsize(queue) == 0), "the served record stays")
+            old_queue = os.stat(queue).st_ino
+            os.kill(before, signal.SIGSTOP)
+            try:
+                for name in sorted(os.listdir(temp), key=lambda n: n == "qnserver.exe_S"):
+                    os.remove(os.path.join(temp, name))
+                fills = fill_until_next_takes(temp, old_queue, os.path.join(temp, "qnserver.exe_F_00"))
+                request = threading.Thread(target=lambda: made.extend(new_codes(port, 1)))
+                request.start()
+                self.assertTrue(wait_until(lambda: os.path.exists(queue)), "no queue was made")
+                reused = os.stat(queue).st_ino == old_queue
+                for path in fills:
+                    os.remove(path)
+            finally:
+                os.kill(before, signal.SIGCONT)
+            request.join()
+            self.assertTrue(wait_until(lambda: before not in es.resident_pids(self.stack.program), 60),
+                            "the resident that served before goes on")
+            self.assertEqual(len(made), attempt + 2)
+            if reused:
+                break
+        self.assertTrue(wait_until(lambda: len(es.resident_pids(self.stack.program)) == 1))
+        serving = es.resident_pids(self.stack.program)
+        replies = [http_request(port, "E:load") for _ in range(40)]
+        self.assertEqual([r for r in replies if r[0] != 200 or b"Error" in r[1]], [])
+        codes = [qp.parse_record_stream(r[1])["code"] for r in replies]
+        self.assertEqual(len(set(codes + made)), len(codes + made))
+        self.assertEqual(es.resident_pids(self.stack.program), serving)
 
     def test_the_web_server_answers_only_the_program(self):
         http_request(self.stack.port, "E:load")

@@ -1030,3 +1030,38 @@ TEST_F(HandoverTest, QueueChangedBehindTheResidentsBackIsAnOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resident's held folder and queue tell a queue removed, or a folder or queue made anew under
+// their names, from its own, whatever numbers the new files get: nothing is taken from or
+// finished in another file under the queue's name.
+TEST_F(HandoverTest, HeldQueueIsToldFromOneMadeAnew) {
+  THeldHandover held;
+  ASSERT_TRUE(Handover::AdoptQueue(*Files, &held));
+  EXPECT_TRUE(held.Intact());
+  ASSERT_TRUE(Handover::Append(*Files, NewRequest("0D01")));
+  std::string taken;
+  ASSERT_TRUE(Handover::TakeNext(*Files, ekRequestFile, taken, nullptr, nullptr, &held));
+  ASSERT_TRUE(DeleteFile(Files->QueueFile()));
+  EXPECT_FALSE(held.Intact());
+  const std::string anew = EncodeQueueRecord({TRecordStatus::Waiting, taken});
+  WriteWholeFile(Files->QueueFile(), anew);
+  EXPECT_FALSE(held.Intact());
+  std::string next;
+  EXPECT_FALSE(Handover::TakeNext(*Files, ekRequestFile, next, nullptr, nullptr, &held));
+  EXPECT_FALSE(Handover::Finish(*Files, taken, &held));
+  EXPECT_EQ(ReadWholeFile(Files->QueueFile()), anew);
+
+  // The folder renamed and made anew with a queue of its own.
+  THeldHandover successor;
+  ASSERT_TRUE(Handover::AdoptQueue(*Files, &successor));
+  EXPECT_TRUE(successor.Intact());
+  ASSERT_EQ(::rename(Files->Folder().c_str(), (Files->Folder() + ".old").c_str()), 0);
+  ASSERT_EQ(::mkdir(Files->Folder().c_str(), 0700), 0);
+  ASSERT_TRUE(Handover::CreateQueue(Files->QueueFile()));
+  EXPECT_FALSE(successor.Intact());
+  EXPECT_FALSE(Handover::Finish(*Files, taken, &successor));
+}
+
+}  // namespace

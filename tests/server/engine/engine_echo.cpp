@@ -7,6 +7,10 @@
 //   "twice" echoes the body twice;
 //   other   echoes "UA=", "ID=" (the query field "id"), "LEN=" and the body, after a blank
 //           line (the reply body starts with CR LF).
+// Every start of a resident instance ("START_SERVER") appends one byte to "<program>.starts".
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -49,6 +53,11 @@ void Echo(TObject*) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "START_SERVER") {
+    const int starts = ::open((std::string(argv[0]) + ".starts").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (starts >= 0) (void)!::write(starts, "s", 1);
+    if (starts >= 0) ::close(starts);
+  }
   SetHandoverErrorReply("<HTML>Echo failed</HTML>");
   SetRequestBodyLimit(64 << 20);
   // ENGINE_ECHO_REPLY_WAIT_MS: a CGI process's wait for its reply, shorter than the real one.

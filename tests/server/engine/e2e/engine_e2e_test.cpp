@@ -226,13 +226,16 @@ protected:
   }
 
   std::string QueueFile() const { return Database + "/Temp/qnserver.exe_S"; }
-  // A record of the queue has the status byte (0 waiting, 1 taken).
-  bool QueueHolds(char Status) const {
+  // The records of the queue with the status byte (0 waiting, 1 taken).
+  int QueueRecords(char Status) const {
     const std::string queue = ReadWholeFile(QueueFile());
-    for (size_t at = 0; at + 268 <= queue.size(); at += 268)
-      if (queue[at] == Status && queue[at + 12] != '\0') return true;
-    return false;
+    int count = 0;
+    for (size_t at = 0; at + 268 <= queue.size(); at += 268) count += queue[at] == Status && queue[at + 12] != '\0';
+    return count;
   }
+  bool QueueHolds(char Status) const { return QueueRecords(Status) > 0; }
+  // The resident instances started so far (the echo program counts its starts).
+  long Starts() const { return static_cast<long>(ReadWholeFile(Program + ".starts").size()); }
   // A first request, which leaves the resident running; its pid.
   pid_t Warm() {
     EXPECT_EQ(Curl("one", "id=1").Body, "\r\nUA=one\r\nID=1\r\nLEN=0\r\n");
@@ -543,8 +546,8 @@ TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResiden
     std::thread client([&] { other = Curl("two", "id=3", {}, "two"); });
     // The other request waits in a queue of its own.
     EXPECT_TRUE(WaitFor([this] { return QueueHolds(0); }, 20000));
-    // Its CGI process starts a resident at once and again each second while none answers: each of
-    // them ends by itself while the first lives and runs its request on (none stays beside it).
+    // Its CGI process starts a resident, which ends by itself while the first lives and runs its
+    // request on (none stays beside it); the first starts its successor as it ends.
     std::set<pid_t> beside;
     bool firstLived = true;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -572,6 +575,53 @@ TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResiden
     unlink((Database + "/release").c_str());
     if (renamed) (void)system(("rm -rf '" + temp + ".old'").c_str());
   }
+}
+
+// While no resident can start (another process holds the program folder, as a resident whose
+// Temp was made anew does), each waiting request starts one resident at most, however long it
+// waits; a request that comes once one can start starts one, which serves them all.  A resident
+// killed with requests waiting is replaced by the waiters that saw it, one start each at most: the
+// request it ran is answered with the error reply, the waiting ones by its successor.
+TEST_F(EngineEndToEnd, WaitingRequestsStartOneResidentEachAndReplaceOneThatDies) {
+  const int folder = open(Database.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  constexpr int kWaiting = 10;
+  std::vector<TReply> replies(kWaiting + 1);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kWaiting; ++i)
+    clients.emplace_back([this, i, &replies] { replies[i] = Curl("w", "id=" + std::to_string(i), {}, "w" + std::to_string(i)); });
+  ASSERT_TRUE(WaitFor([this] { return QueueRecords(0) == kWaiting; }, 30000)) << QueueRecords(0);
+  // Each waits for its reply, looking at the queue and the token about once a second.
+  EXPECT_FALSE(WaitFor([this] { return Starts() > kWaiting; }, 5000)) << Starts() << " starts";
+  EXPECT_GE(Starts(), 1);
+  EXPECT_TRUE(WaitFor([this] { return Residents().empty(); }, 20000)) << "a resident started beside the folder's holder";
+  close(folder);
+  clients.emplace_back([this, &replies] { replies[kWaiting] = Curl("w", "id=last", {}, "wlast"); });
+  for (std::thread& client : clients) client.join();
+  for (int i = 0; i < kWaiting; ++i) EXPECT_EQ(replies[i].Body, "\r\nUA=w\r\nID=" + std::to_string(i) + "\r\nLEN=0\r\n") << i;
+  EXPECT_EQ(replies[kWaiting].Body, "\r\nUA=w\r\nID=last\r\nLEN=0\r\n");
+  ASSERT_EQ(Residents().size(), 1u);
+
+  const pid_t resident = Residents()[0];
+  TReply held;
+  std::vector<TReply> queued(3);
+  std::thread holder([&] { held = Curl("hold", "id=h", {}, "hold"); });
+  ASSERT_TRUE(WaitFor([this] { return QueueHolds(1); }, 20000)) << "the request was not taken";
+  clients.clear();
+  for (int i = 0; i < 3; ++i)
+    clients.emplace_back([this, i, &queued] { queued[i] = Curl("q", "id=" + std::to_string(i), {}, "q" + std::to_string(i)); });
+  ASSERT_TRUE(WaitFor([this] { return QueueRecords(0) == 3; }, 30000));
+  const long before = Starts();
+  kill(resident, SIGKILL);
+  holder.join();
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(held.Body, "<HTML>Echo failed</HTML>\r\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(queued[i].Body, "\r\nUA=q\r\nID=" + std::to_string(i) + "\r\nLEN=0\r\n") << i;
+  EXPECT_GE(Starts() - before, 1);
+  EXPECT_LE(Starts() - before, 3);
+  const std::vector<pid_t> after = Residents();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0], resident);
 }
 
 // A CGI process whose wait ended (shortened here) answers with the error reply and withdraws its
