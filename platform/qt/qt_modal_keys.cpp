@@ -36,15 +36,16 @@ public:
     const int kind = event->response_type & 0x7f;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    // A key handed on comes back from the X server marked: it goes its way now, unless the
-    // window that has the keyboard takes no input again; it is then held again, before the keys
-    // typed since.
+    // A key handed on comes back from the X server marked: it goes its way now, unless a modal
+    // window has opened meanwhile and has not got the keyboard yet, or the window that has the
+    // keyboard takes no input again; it is then held again, before the keys typed since.
     if ((event->response_type & 0x80) && key->pad0 == Mark && FUnderWay > 0) {
       --FUnderWay;
-      QWindow* blocked = Waiting() ? nullptr : BlockedFocus();
-      if (!blocked) return false;
+      QWindow* waiting = Waiting();
+      QWindow* hold = waiting ? waiting : BlockedFocus();
+      if (!hold) return false;
       if (FHeld.size() < MaxHeld) FHeld.insert(FHeld.begin() + static_cast<std::ptrdiff_t>(FRequeued++), *key);
-      FFor = blocked;
+      FFor = hold;
       return true;
     }
     ForgetClosed();
