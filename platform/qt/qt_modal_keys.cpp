@@ -20,6 +20,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -44,7 +45,10 @@ public:
       QWindow* waiting = Waiting();
       QWindow* hold = waiting ? waiting : BlockedFocus();
       if (!hold) return false;
-      if (FHeld.size() < MaxHeld) FHeld.insert(FHeld.begin() + static_cast<std::ptrdiff_t>(FRequeued++), *key);
+      if (FHeld.size() < MaxHeld) {
+        FRequeued = std::min(FRequeued, FHeld.size());
+        FHeld.insert(FHeld.begin() + static_cast<std::ptrdiff_t>(FRequeued++), *key);
+      }
       FFor = hold;
       return true;
     }
@@ -119,7 +123,7 @@ private:
 
   xcb_connection_t* FConnection;
   std::deque<xcb_key_press_event_t> FHeld;
-  QPointer<QWindow> FFor;  // the modal window the keys held wait for
+  QPointer<QWindow> FFor;  // the window the keys held wait for: a modal one, or one blocked from input
   int FUnderWay = 0;       // keys handed on that have not come back yet
   std::size_t FRequeued = 0;  // keys held again on their way back, at the front of FHeld
 };
