@@ -39,12 +39,7 @@ TViewFields::TViewFields(TView& View) : Fields(*View.Logic), Lines(*View.Logic),
 TViewFields::~TViewFields() = default;
 
 void TViewFields::Wire() {
-  // The window's own clicks start nothing while it is locked for a request (TRecordWindow::Busy).
-  auto click = [this](TControl* C, std::function<void()> F) {
-    C->OnClick = [this, F](TObject*) {
-      if (!Locked()) F();
-    };
-  };
+  auto click = [](TControl* C, std::function<void()> F) { C->OnClick = [F](TObject*) { F(); }; };
   // A field's click is its left button released over it: a native edit reports no click of its
   // own, but every backend reports the release.
   auto fieldClick = [this](TEdit* E) {
@@ -81,7 +76,6 @@ void TViewFields::Wire() {
   for (int i = 0; i < 10; ++i) {
     TNotifyEvent Menu = V.DescBtn[i]->OnClick;
     V.DescBtn[i]->OnClick = [this, i, Menu](TObject* Sender) {
-      if (Locked()) return;
       if (V.Logic->Buffers.Configuration.DescriptionKinds[i] != "Relational") {
         if (Menu) Menu(Sender);
         return;
@@ -99,7 +93,7 @@ void TViewFields::Wire() {
     static_cast<TMenuItem*>(C)->OnClick = [this](TObject*) { JumptoURL1Click(); };
   // The item editor opens on a double click only while the record is editable.
   V.ItemList->OnDblClick = [this](TObject*) {
-    if (!V.ReadonlyBox->Checked() && !Locked()) V.EditSkillBtnClick();
+    if (!V.ReadonlyBox->Checked()) V.EditSkillBtnClick();
   };
   if (V.DateMenu->Items()->Count() >= 2) {
     V.DateMenu->Items()->Items(0)->OnClick = [this](TObject*) { SelectDate1Click(); };
@@ -146,8 +140,6 @@ void TViewFields::Wire() {
 
 // ---- Fields -------------------------------------------------------------------------------------------
 
-bool TViewFields::Locked() const { return V.Logic && V.Logic->Busy(); }
-
 int TViewFields::TagOf(TEdit* Field) const {
   for (int i = 0; i < 10; ++i)
     if (V.Detail[i] == Field) return i;
@@ -177,7 +169,7 @@ void TViewFields::Detail0Enter(TEdit* Field) {
 }
 
 void TViewFields::Detail8Click(TEdit* Field) {
-  if (V.ReadonlyBox->Checked() || Locked()) return;
+  if (V.ReadonlyBox->Checked()) return;
   const std::string Kind = KindOf(Field);
   const TPoint At = view_layout::MousePoint();
   switch (FieldClickOf(Kind)) {

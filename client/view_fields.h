@@ -63,8 +63,6 @@ public:
 
 private:
   void Wire();
-  // The record window is locked: a command or request is under way, or a modal window is open.
-  bool Locked() const;
   int TagOf(TEdit* Field) const;
   std::string KindOf(TEdit* Field) const;
   TCustomEdit* DateTarget() const;

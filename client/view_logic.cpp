@@ -99,9 +99,7 @@ void TView::WireEvents() {
   RecordBook->OnChange = [this](TObject*) { RecordBookChange(); };
   // Item captions are edited through the item editor, never in place.
   ItemList->OnEditing = [](TObject*, TListItem*, bool& AllowEdit) { AllowEdit = false; };
-  click(IdleRefreshBtn, [this] {
-    if (!Logic->Busy()) Logic->IdleRefreshBtnClick();
-  });
+  click(IdleRefreshBtn, [this] { Logic->IdleRefreshBtnClick(); });
   // The idle seconds take effect at the next tick and are kept in the settings.
   EditIdle->OnChange = [this](TObject*) {
     if (!Logic) return;

@@ -166,10 +166,6 @@ public:
     ++FModal;
   }
   void EndModal() { --FModal; }
-  // A command or a request is under way, or a modal window is open.  The record window is locked
-  // then; the clicks that reach it anyway while a request waits (a field's box, a label's editor,
-  // a button beside the tool bar) start nothing, as on a disabled window.
-  bool Busy() const { return FCommands > 0 || FModal > 0 || FSession.Busy(); }
 
   // ---- Login and close ----
   // After the login: configuration, FitWindow (the window takes the template's captions),

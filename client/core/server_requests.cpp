@@ -7,6 +7,7 @@
 #include "platform/rtl/file_io.h"
 #include "platform/rtl/path_text.h"
 #include "platform/sys/files.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/modal_service.h"
 #include "platform/ui/shell.h"
 
@@ -187,6 +188,10 @@ std::string TServerSession::Send(TClientRequest Request, bool Lock) {
   FBody.clear();
   FUserAgent = Request.UserAgent;
   if (Lock && OnEnableForm) OnEnableForm(false);
+  // The wait runs the message loop: until the reply is in, the windows take no click or key, so
+  // that no handler of theirs starts a second request or changes what this one sends or reads.
+  // (A box that opens meanwhile takes input as usual.)
+  TUserInputBlock Waiting;
   try {
     if (BeforeSend) BeforeSend(Request.URL);
     FBody = FTransport.Send(Request);

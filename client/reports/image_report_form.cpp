@@ -569,9 +569,6 @@ void TImageReportForm::PrintBtnClick() {
 void QuickPrintClick(TReportWindows& Windows, const ItemRecord& Shown, const TReportRecord& Text,
                      const std::function<void(TImageReportForm&)>& Show) {
   TServerSession* Session = Windows.Host.Session;
-  // A click that arrives while a request waits for its reply starts nothing: the pictures could
-  // not be fetched and the window would open without them.
-  if (Session && Session->Busy()) return;
   std::vector<std::string> Fetched;
   // The downloads go on every path, also when the window or a transfer raises.
   struct TCleanup {

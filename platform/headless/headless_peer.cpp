@@ -3,6 +3,7 @@
 #include "platform/headless/event_loop_poll.h"
 #include "platform/headless/headless_backend_parts.h"
 #include "platform/sys/event_loop.h"
+#include "platform/ui/forms.h"
 
 TRecordingPainter& THeadlessPeer::Recorder() {
   if (!FRecorder) FRecorder = std::make_unique<TRecordingPainter>(&Image());
@@ -28,8 +29,29 @@ UINT ButtonKeys(TMouseButton button) {
   return button == mbLeft ? MK_LBUTTON : button == mbRight ? MK_RBUTTON : MK_MBUTTON;
 }
 
+// A window that is blocked (TCustomForm::BlockInput) takes no mouse button, wheel or key, as a
+// disabled window; a button's release still goes through when its press did.
+bool Blocked(TWinControl& control) {
+  TCustomForm* form = GetParentForm(&control);
+  return form && form->InputBlocked();
+}
+bool GButtonDown[3] = {false, false, false};
+int ButtonIndex(UINT msg) {
+  switch (msg) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: return 0;
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return 1;
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: return 2;
+    default: return -1;
+  }
+}
+
 // The message goes to the control holding the capture, in its coordinates.
 void SendMouse(TWinControl& control, UINT msg, int x, int y, UINT keys, TShiftState shift) {
+  if (const int b = ButtonIndex(msg); b >= 0) {
+    const bool up = msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
+    if (up ? !GButtonDown[b] && Blocked(control) : Blocked(control)) return;
+    GButtonDown[b] = !up;
+  }
   TWinControl* target = &control;
   if (TWinControl* capture = GetCapture(); capture && capture != &control) {
     TPoint screen = control.ClientToScreen({x, y});
@@ -76,6 +98,7 @@ void DoubleClick(TWinControl& control, int x, int y, TShiftState shift) {
 }
 
 void Wheel(TWinControl& control, int x, int y, int delta, TShiftState shift) {
+  if (Blocked(control)) return;
   SetKeyboardShiftState(shift);
   TPoint screen = control.ClientToScreen({x, y});
   control.Perform(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(ShiftStateToKeys(shift)), delta),
@@ -83,6 +106,7 @@ void Wheel(TWinControl& control, int x, int y, int delta, TShiftState shift) {
 }
 
 void Key(TWinControl& control, WORD key, TShiftState shift) {
+  if (Blocked(control)) return;
   SetKeyboardShiftState(shift);
   TMessage down{WM_KEYDOWN, key, 0, 0};
   control.WndProc(down);
@@ -95,6 +119,7 @@ void Key(TWinControl& control, WORD key, TShiftState shift) {
 }
 
 void Type(TWinControl& control, const std::string& text) {
+  if (Blocked(control)) return;
   for (std::size_t i = 0; i < text.size();) {
     unsigned char b = static_cast<unsigned char>(text[i]);
     int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;

@@ -28,7 +28,9 @@ void InstallHeadlessBackend();
 // The headless peer of a control (made when needed); null when another backend made it.
 THeadlessPeer* HeadlessPeer(TWinControl& control);
 
-// Input as a user gives it, through the same messages the real backends send.
+// Input as a user gives it, through the same messages the real backends send.  A window that is
+// blocked (TCustomForm::BlockInput) takes none of it, but for a button's release whose press it
+// took; keys typed at it are dropped (no keyboard queue holds them here).
 namespace HeadlessInput {
 void MouseDown(TWinControl& control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
 void MouseUp(TWinControl& control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});

@@ -9,3 +9,6 @@ void InstallQtClipboard();    // clipboard, drag and drop, shell
 void InstallQtPrinting();     // printers, the "PDF" printer, font enumeration
 void InstallQtPictures();     // system icons and image lists, resource cursors
 void InstallQtModalKeys();    // keys typed while a modal window takes the keyboard
+// Hands the keys the relay held for a window that took no input to the window that has the
+// keyboard now (nothing when no key is held or a modal window still waits for the keyboard).
+void HandOnHeldKeys();

@@ -29,6 +29,7 @@
 
 #include "platform/qt/qt_backend_parts.h"
 #include "platform/qt/qt_forms.h"
+#include "platform/qt/qt_input.h"
 #include "platform/qt/qt_window_peer.h"
 #include "platform/gfx/printer.h"
 #include "platform/gfx/regions.h"
@@ -222,6 +223,8 @@ void TQtFormPeer::FollowModalWindow() {
 }
 
 void TQtFormPeer::SetEnabled(bool enabled) { FFrame->setEnabled(enabled); }
+
+void TQtFormPeer::SetInputBlocked(bool blocked) { BlockQtWindowInput(FFrame.get(), blocked); }
 
 void TQtFormPeer::SetParent(TWinControl*) {}
 

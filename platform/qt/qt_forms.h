@@ -51,6 +51,7 @@ public:
   void SetMenu(TMainMenu* menu) override;
   void Activate() override;
   int MenuBarHeight() const override;
+  void SetInputBlocked(bool blocked) override;
 
   QWidget* Window() const override { return FFrame.get(); }
   QMenuBar* MenuBar() const { return FMenuBar; }

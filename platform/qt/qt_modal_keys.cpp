@@ -7,7 +7,11 @@
 // once it has the keyboard, followed by whatever was typed meanwhile: a person who clicks and
 // types at once loses no key.  Keys held for a modal window that closes before it got the
 // keyboard are dropped, never handed to the window under it (they were not typed for that one).
+// Keys typed at a window that takes no input while the program waits (BlockQtWindowInput) are
+// held the same way and handed on once it takes input again, to the window that has the
+// keyboard then: the box the wait ended in, or the same window.
 #include "platform/qt/qt_backend_parts.h"
+#include "platform/qt/qt_input.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -16,6 +20,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -32,19 +37,37 @@ public:
     const int kind = event->response_type & 0x7f;
     if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    // A key handed on comes back from the X server marked: it goes its way now.
+    // A key handed on comes back from the X server marked: it goes its way now, unless a modal
+    // window has opened meanwhile and has not got the keyboard yet, or the window that has the
+    // keyboard takes no input again; it is then held again, before the keys typed since.
     if ((event->response_type & 0x80) && key->pad0 == Mark && FUnderWay > 0) {
       --FUnderWay;
-      return false;
+      QWindow* waiting = Waiting();
+      QWindow* hold = waiting ? waiting : BlockedFocus();
+      if (!hold) return false;
+      if (FHeld.size() < MaxHeld) {
+        FRequeued = std::min(FRequeued, FHeld.size());
+        FHeld.insert(FHeld.begin() + static_cast<std::ptrdiff_t>(FRequeued++), *key);
+      }
+      FFor = hold;
+      return true;
     }
     ForgetClosed();
     QWindow* waiting = Waiting();
-    if (!waiting && FHeld.empty() && FUnderWay == 0) return false;
+    QWindow* blocked = waiting ? nullptr : BlockedFocus();
+    if (!waiting && !blocked && FHeld.empty() && FUnderWay == 0) return false;
     // Behind the keys held or under way: a key never overtakes one typed before it.
     if (FHeld.size() < MaxHeld) FHeld.push_back(*key);
-    if (waiting) FFor = waiting;
+    if (waiting || blocked) FFor = waiting ? waiting : blocked;
     else Send();
     return true;
+  }
+
+  // Once the modal window has the keyboard, or the window takes input again, the keys held for
+  // it go there.
+  void HandOn() {
+    ForgetClosed();
+    if (!Waiting() && !BlockedFocus()) Send();
   }
 
 private:
@@ -67,13 +90,16 @@ private:
 
   // Keys held for a modal window that closed without the keyboard are for no window now.
   void ForgetClosed() {
-    if (!FHeld.empty() && (!FFor || !FFor->isVisible())) FHeld.clear();
+    if (!FHeld.empty() && (!FFor || !FFor->isVisible())) {
+      FHeld.clear();
+      FRequeued = 0;
+    }
   }
 
-  // Once the modal window has the keyboard, the keys held for it go there.
-  void HandOn() {
-    ForgetClosed();
-    if (!Waiting()) Send();
+  // The window that has the keyboard when it takes no input (the program waits).
+  static QWindow* BlockedFocus() {
+    QWindow* focus = QGuiApplication::focusWindow();
+    return focus && QtWindowInputBlocked(focus) ? focus : nullptr;
   }
 
   // The keys held go to the window that has the keyboard now, through the X server, so that
@@ -91,19 +117,26 @@ private:
       ++FUnderWay;
     }
     FHeld.clear();
+    FRequeued = 0;
     xcb_flush(FConnection);
   }
 
   xcb_connection_t* FConnection;
   std::deque<xcb_key_press_event_t> FHeld;
-  QPointer<QWindow> FFor;  // the modal window the keys held wait for
+  QPointer<QWindow> FFor;  // the window the keys held wait for: a modal one, or one blocked from input
   int FUnderWay = 0;       // keys handed on that have not come back yet
+  std::size_t FRequeued = 0;  // keys held again on their way back, at the front of FHeld
 };
+
+TModalKeyRelay* Relay = nullptr;
 
 }  // namespace
 
+void HandOnHeldKeys() {
+  if (Relay) Relay->HandOn();
+}
+
 void InstallQtModalKeys() {
-  static TModalKeyRelay* Relay = nullptr;
   if (Relay || QGuiApplication::platformName() != "xcb") return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !x11->connection()) return;

@@ -1,5 +1,7 @@
 #include "platform/ui/forms.h"
 
+#include <algorithm>
+
 #include "platform/ui/application.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_service.h"
@@ -46,6 +48,36 @@ void TCustomForm::BeforeDestruction() {
 
 TFormPeer* TCustomForm::FormPeer() { return HandleAllocated() ? dynamic_cast<TFormPeer*>(Handle()) : nullptr; }
 
+void TCustomForm::BlockInput(bool Block) {
+  const bool Was = InputBlocked();
+  FInputBlocks = std::max(FInputBlocks + (Block ? 1 : -1), 0);
+  if (InputBlocked() == Was) return;
+  if (TFormPeer* p = FormPeer()) p->SetInputBlocked(InputBlocked());
+}
+
+TUserInputBlock::TUserInputBlock() {
+  for (int i = 0; i < Screen().FormCount(); ++i) {
+    TCustomForm* f = Screen().Forms(i);
+    if (!f->Visible()) continue;
+    f->BlockInput(true);
+    FForms.push_back(f);
+  }
+}
+
+TUserInputBlock::~TUserInputBlock() {
+  // A window freed meanwhile has left the screen's list.
+  for (TCustomForm* f : FForms)
+    for (int i = 0; i < Screen().FormCount(); ++i)
+      if (Screen().Forms(i) == f) {
+        try {
+          f->BlockInput(false);
+        } catch (...) {
+          // (The backend's filter is taken away without raising.)
+        }
+        break;
+      }
+}
+
 void TCustomForm::CreateWnd() {
   TCustomControl::CreateWnd();
   PushStateToPeer();
@@ -58,6 +90,7 @@ void TCustomForm::PushStateToPeer() {
   p->SetBorder(FBorderStyle, FBorderIcons);
   p->SetStayOnTop(FFormStyle == fsStayOnTop);
   p->SetWindowState(FWindowState);
+  if (InputBlocked()) p->SetInputBlocked(true);
   p->SetMenu(FMenu);
 }
 

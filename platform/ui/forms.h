@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 
@@ -42,6 +43,9 @@ public:
   virtual void Activate() = 0;
   // The client area's offset inside the window (below a menu bar).
   virtual int MenuBarHeight() const { return 0; }
+  // While blocked the window takes no mouse or key input, as a disabled window, but keeps its
+  // look and its focus; keys typed meanwhile may be handed on once it is unblocked.
+  virtual void SetInputBlocked(bool) {}
 };
 
 class TCustomForm : public TCustomControl {
@@ -128,6 +132,10 @@ public:
   virtual bool IsShortCut(WORD Key, TShiftState Shift);
   // Whether a pending Release frees the form.
   bool Releasing() const { return FReleasing; }
+  // The window takes no mouse or key input while blocked (TFormPeer::SetInputBlocked); blocks
+  // nest.  Windows opened meanwhile (a box over it) are not concerned.
+  void BlockInput(bool Block);
+  bool InputBlocked() const { return FInputBlocks > 0; }
 
 protected:
   void CreateWnd() override;
@@ -161,10 +169,25 @@ private:
   bool FDestroyed = false;
   bool FReleasing = false;
   bool FPlaced = false;
+  int FInputBlocks = 0;
 
   friend class TWinControl;
   friend class TScreen;
   friend class TMainMenu;
+};
+
+// While one exists, the windows shown when it was made take no mouse or key input (a program
+// that waits for something in a loop of its own: the handlers of those windows cannot run in the
+// middle of it).  The windows that open meanwhile take input as usual.
+class TUserInputBlock {
+public:
+  TUserInputBlock();
+  ~TUserInputBlock();
+  TUserInputBlock(const TUserInputBlock&) = delete;
+  TUserInputBlock& operator=(const TUserInputBlock&) = delete;
+
+private:
+  std::vector<TCustomForm*> FForms;
 };
 
 class TForm : public TCustomForm {

@@ -484,16 +484,28 @@ TEST_F(ViewFieldsTest, BarcodeAndLinkFieldsFollowTheirKinds) {
   }
   // Digits typed right after the click, while the record is saved and the settings read, go into
   // the box's Barcode box in place of the code it shows, not into the field or Barcode Type.
-  // Clicks that reach the window while those requests wait (the field again, Idle Refresh, a
-  // picture button) start nothing: one box, no second request.
+  // The window takes no click while those requests wait: the field again, Idle Refresh, the
+  // buttons of the pages (a picture's Clear, Edit Item, Summary, the rich text's and the Notes
+  // page's Print, Print Detail), the Favourite box and an item's mark start or change nothing:
+  // one box, no second request, the boxes as they were.
   {
+    const bool Favourite = View->CheckBox1->Checked();
+    TListItem* Item = View->ItemList->Items()[0];
+    const bool Marked = Item->Checked();
+    const TRect Mark = Item->DisplayRect(drBounds);
     int Typed = 0;
     View->Session->BeforeSend = [&](const std::string&) {
       View->Detail[6]->Perform(WM_CHAR, static_cast<WPARAM>('7' + Typed % 2));
       if (Typed == 0) {
-        ClickField(View->Detail[6]);
+        HeadlessInput::Click(*View->Detail[6], 4, 4);
         HeadlessInput::Click(*View->HeaderPanel, View->IdleRefreshBtn->Left() + 10, View->IdleRefreshBtn->Top() + 10);
-        View->ClearPicture->Click();
+        for (TWinControl* C : std::initializer_list<TWinControl*>{
+                 View->ClearPicture, View->EditSkillBtn, View->Grid3Page.SummaryBtn, View->PrintRTF1Btn,
+                 View->PrintAddressBTN, View->PrintDetail, View->CheckBox1})
+          HeadlessInput::Click(*C, 4, 4);
+        HeadlessInput::Click(*View->ItemList, Mark.Left + 4, Mark.Top + Mark.Height() / 2);
+        EXPECT_EQ(View->CheckBox1->Checked(), Favourite);
+        EXPECT_EQ(Item->Checked(), Marked);
       }
       ++Typed;
     };
@@ -508,6 +520,13 @@ TEST_F(ViewFieldsTest, BarcodeAndLinkFieldsFollowTheirKinds) {
     ClickField(View->Detail[6]);
     View->Session->BeforeSend = nullptr;
     EXPECT_EQ(Typed, 2);
+    App->ProcessMessages();
+    EXPECT_EQ(View->CheckBox1->Checked(), Favourite);
+    EXPECT_EQ(Item->Checked(), Marked);
+    // Once the wait is over the window takes the clicks again.
+    HeadlessInput::Click(*View->CheckBox1, 4, 4);
+    EXPECT_NE(View->CheckBox1->Checked(), Favourite);
+    View->CheckBox1->SetChecked(Favourite);
   }
   EXPECT_EQ(View->Detail[6]->Text(), "123456");
 

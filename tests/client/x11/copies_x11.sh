@@ -189,6 +189,8 @@ x11_poll 30 "the row editor to close" not_shown "^Edit$" || fail "Tab then Retur
 step "row editor by keys"
 
 # ---- Keys typed as a field's box opens: all in its first box ----
+# The row editor's line is stored and the record read again: the window takes no click until then.
+menu_bar_enabled
 in_main $details_tab_x $tab_y
 quantity_y=268 barcode_x=555 barcode_y=376
 # quantity_typed SHOT WHEN KEY: Edit Quantity shows (SHOT.png) holding the "5" typed WHEN; KEY

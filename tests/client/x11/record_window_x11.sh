@@ -123,6 +123,58 @@ moved prev tool $prev_x
 same "$out/first_number.png" "$out/prev.png" || fail "Prev did not come back to the first record"
 step "Prev and Next"
 
+# ---- A request held open (the server's resident instance stopped while Idle Refresh saves): the
+# window takes no click meanwhile.  The Favourite box, an item's mark and Edit Items clicked then
+# change nothing, on the screen or on the server, and no box comes ----
+resident=$(pgrep -o -f "^$R/Data/database/qnserver.exe") || fail "the server's resident instance does not run"
+menu_greyed() { ! screen_dark "$mx" "$my" "$mw" 20 200; }
+# held NAME X Y...: Idle Refresh with the resident stopped; while its request waits, a click at
+# each X Y (from the window's corner), then the pointer on Idle Refresh until its hint shows (the
+# client has taken the clicks by then); the page, NAME_held.png, is as before (NAME_before.png)
+# while the request waits and once it is answered (NAME_after.png, the record read again).
+held() {
+  local name="$1" before
+  shift
+  menu_bar_enabled
+  shot "$out/${name}_before.png" "$mx" $((my + 110)) "$mw" $((mh - 140))
+  trap 'kill -CONT "$resident" 2> /dev/null; stop_client' EXIT
+  kill -STOP "$resident"
+  xdotool mousemove $((mx + idle_refresh_x)) $((my + header_y)) click 1
+  x11_poll 30 "the record window locked for Idle Refresh's request" menu_greyed || fail "Idle Refresh's request did not lock the window"
+  # (The header holds the mouse from the click that started the request: without the lock the
+  # next click, on its empty end here, would let it go and the clicks after it would act.)
+  xdotool mousemove $((mx + 250)) $((my + header_y)) click 1
+  while [ $# -gt 0 ]; do
+    xdotool mousemove $((mx + $1)) $((my + $2)) click 1
+    shift 2
+  done
+  xdotool mousemove $((mx + 250)) $((my + header_y))
+  before=$(visible)
+  xdotool mousemove $((mx + idle_refresh_x)) $((my + header_y))
+  if ! new_window "$before" > /dev/null; then
+    no_box || fail "a box came at the clicks while the request waited"
+    fail "no hint over Idle Refresh after the clicks while its request waited"
+  fi
+  shot "$out/${name}_held.png" "$mx" $((my + 110)) "$mw" $((mh - 140))
+  same "$out/${name}_before.png" "$out/${name}_held.png" || fail "a click while the request waited changed the page (see ${name}_held.png)"
+  xdotool mousemove $((mx + 250)) $((my + header_y))
+  kill -CONT "$resident"
+  trap stop_client EXIT
+  menu_bar_enabled
+  no_box || fail "a box came after the clicks while the request waited"
+  until_same "$out/${name}_before.png" "$mx" $((my + 110)) "$mw" $((mh - 140)) ||
+    fail "the page read again after the request is not as before the clicks (the server keeps another value)"
+  step "clicks while a request waits: $name"
+}
+favourite_x=36 favourite_y=419 items_tab_x=75 details_tab_x=30 tab_y=92 mark_x=20 mark_y=125 edit_items_x=77 edit_items_y=439
+held favourite $favourite_x $favourite_y
+until_changed "$out/items_page.png" "$mx" $((my + 100)) "$mw" 300 xdotool mousemove $((mx + items_tab_x)) $((my + tab_y)) click 1 ||
+  fail "the Items page did not show"
+# Edit Items edits the item selected: the first, selected by a click on its name.
+xdotool mousemove $((mx + mark_x + 40)) $((my + mark_y)) click 1
+held items $mark_x $mark_y $edit_items_x $edit_items_y
+xdotool mousemove $((mx + details_tab_x)) $((my + tab_y)) click 1
+
 # ---- Next clicked again as soon as the second record shows (within a double click's time, as a
 # person clicks through records): the third record; two Prevs come back through the second ----
 moved quick_second tool $next_x

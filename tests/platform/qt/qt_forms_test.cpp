@@ -16,6 +16,7 @@
 #include "platform/qt/qt_window_peer.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/edits.h"
 #include "platform/ui/std_buttons.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_service.h"
@@ -647,4 +648,78 @@ TEST(QtForms, AWindowHeldForAWindowThatNeverOpensPaintsAllTheSame) {
   PaintAfterOtherWindow(alone);
   alone.Show();
   EXPECT_TRUE(RunUntil([&] { return !log.empty(); }));
+}
+
+namespace {
+
+// A click at `at` of a control, as the window system delivers it to the control's window; or
+// only its press or its release.
+void WindowSystemMouse(TWinControl& control, QPoint at, int what = 3) {
+  const TPoint screen = control.ClientToScreen({at.x(), at.y()});
+  QWidget* frame = FormPeerOf(*static_cast<TForm*>(GetParentForm(&control)))->Window();
+  const QPoint p = frame->mapFromGlobal(QPoint(screen.X, screen.Y));
+  if (what & 1) QTest::mousePress(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+  if (what & 2) QTest::mouseRelease(frame->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+// A window blocked while the program waits takes no click, keeps its focus and its look, and
+// lets go a button pressed before the block; a window opened meanwhile takes clicks.
+TEST(QtForms, AWindowBlockedFromInputTakesNoClickAndKeepsItsFocus) {
+  TForm form(nullptr);
+  form.SetBounds(50, 50, 300, 200);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 120, 22);
+  auto* box = new TCheckBox(&form);
+  box->SetParent(&form);
+  box->SetBounds(10, 50, 120, 20);
+  int clicks = 0;
+  box->OnClick = [&](TObject*) { ++clicks; };
+  form.Show();
+  QApplication::processEvents();
+  edit->SetFocus();
+  ASSERT_TRUE(RunUntil([&] { return GetFocus() == edit; }));
+  const QPoint mark(7, 10);
+
+  form.BlockInput(true);
+  form.BlockInput(true);  // blocks nest
+  WindowSystemMouse(*box, mark);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(box->Checked());
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_TRUE(FormPeerOf(form)->Window()->isEnabled());  // not greyed as a disabled window
+
+  // A window shown meanwhile (a box the wait opens) takes the click.
+  TForm other(nullptr);
+  other.SetBounds(400, 50, 200, 100);
+  auto* otherBox = new TCheckBox(&other);
+  otherBox->SetParent(&other);
+  otherBox->SetBounds(10, 10, 120, 20);
+  other.Show();
+  QApplication::processEvents();
+  WindowSystemMouse(*otherBox, mark);
+  EXPECT_TRUE(otherBox->Checked());
+  other.Hide();
+
+  form.BlockInput(false);
+  WindowSystemMouse(*box, mark);
+  EXPECT_EQ(clicks, 0);  // still blocked once
+  form.BlockInput(false);
+  WindowSystemMouse(*box, mark);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(box->Checked());
+
+  // A press taken before the block is let go by its release during it.
+  WindowSystemMouse(*box, mark, 1);
+  form.BlockInput(true);
+  WindowSystemMouse(*box, mark, 2);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(clicks, 2);
+  WindowSystemMouse(*box, mark);
+  EXPECT_EQ(clicks, 2);
+  form.BlockInput(false);
+  form.Hide();
 }
