@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <chrono>
 #include <condition_variable>
@@ -451,10 +452,12 @@ void CGIStdEngineStartup(int argc, char** argv) {
 
   if (gResident) {
     // One resident a program folder (which holds the databases), whatever becomes of Temp: the
-    // token's lock on the program folder itself decides, which emptying or renaming Temp cannot
-    // remove.
-    gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ProgramFolder());
+    // token's lock file beside the program decides, which emptying or renaming Temp cannot remove.
+    gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ResidentLockFile());
     if (!gToken->Acquire()) ExitProcess(0);  // another resident instance serves the queue
+    if (gToken->Unlocked())
+      WriteLogLine("The file system of " + gToken->LockFile() + " cannot lock it (" + std::strerror(gToken->Unlocked()) +
+                   "): one resident is kept by its socket file in " + folder.Folder() + " alone");
     gQueueCreated = Handover::AdoptQueue(folder, &gQueueMade) && ::lstat(folder.Folder().c_str(), &gFolderMade) == 0;
     if (!gQueueCreated) {
       WriteLogLine("Can not create file " + folder.QueueFile());

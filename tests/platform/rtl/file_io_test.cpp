@@ -156,12 +156,39 @@ TEST(AtomicReplace, AnOpenReaderKeepsItsOldContents) {
   EXPECT_EQ(ReadFileBytes(name), "version2!");
 }
 
+// Readers share: a descriptor open for reading only takes a shared lock (the one lock it can
+// hold on a network file system), whatever its share mode; writers an exclusive one.
 TEST(ShareLocks, MappingOfShareModes) {
-  EXPECT_EQ(ShareModeToFlock(fmShareCompat), LOCK_EX | LOCK_NB);
-  EXPECT_EQ(ShareModeToFlock(fmOpenRead | fmShareExclusive), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmShareCompat), LOCK_SH | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenRead | fmShareExclusive), LOCK_SH | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenRead | fmShareDenyRead), LOCK_SH | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenReadWrite | fmShareExclusive), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenWrite), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmCreate), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmCreate | fmShareDenyWrite), LOCK_SH | LOCK_NB);
   EXPECT_EQ(ShareModeToFlock(fmOpenReadWrite | fmShareDenyWrite), LOCK_SH | LOCK_NB);
-  EXPECT_EQ(ShareModeToFlock(fmShareDenyRead), LOCK_EX | LOCK_NB);
-  EXPECT_EQ(ShareModeToFlock(fmShareDenyNone), 0);
+  EXPECT_EQ(ShareModeToFlock(fmOpenWrite | fmShareDenyWrite), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenReadWrite | fmShareDenyNone), 0);
+}
+
+// Two readers of one file never keep each other out; a writer keeps readers out while it writes
+// (a sharing violation), and they read again once it is done.
+TEST(ShareLocks, ReadersShareAndAWriterExcludesThem) {
+  TTempFolder dir;
+  const std::string name = dir.File("search.srh");
+  AtomicWriteFile(name, "terms");
+  {
+    TFileStream first(name, fmOpenRead);
+    TFileStream second(name, fmOpenRead | fmShareExclusive);
+    EXPECT_EQ(second.Size(), 5);
+    EXPECT_THROW(TFileStream(name, fmCreate), EFCreateError);
+  }
+  {
+    TFileStream writer(name, fmOpenReadWrite);
+    EXPECT_THROW(TFileStream(name, fmOpenRead), EFOpenError);
+  }
+  TFileStream again(name, fmOpenRead);
+  EXPECT_EQ(again.Size(), 5);
 }
 
 TEST(ShareLocks, LockFileScopeExcludesAndReleases) {
