@@ -3,8 +3,8 @@
 // needs a descriptor open for writing and a shared one a descriptor open for reading (EBADF
 // otherwise, a folder's descriptor included), and such locks meet the byte-range locks of the
 // same file.  The locks here are the system's own byte-range locks of open files, which behave so.
-// With QN_NFS_SHIM=nolock every lock fails with ENOLCK instead, as on a mount whose server keeps no
-// locks.
+// With QN_NFS_SHIM=nolock every lock fails with ENOLCK instead, as on a mount whose server keeps
+// no locks.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
