@@ -37,8 +37,9 @@ def use_database(test, stack, name):
     rec = qp.parse_record_stream(stack.request("F:%s" % name))
     rec["name"] = "Kept on %s" % name
     test.assertEqual(stack.request("S%s:%s" % (rec["code"], name), qp.save_body(rec, {(6, 0)})), b"<HTML>0</HTML>\r\n")
+    stack.fold()  # another database opened: this one is closed, and opened again below
     again = stack.request("G%s:%s" % (rec["code"], name))
-    test.assertNotEqual(again, LOCKED_ELSEWHERE)
+    test.assertNotEqual(again, LOCKED_ELSEWHERE, log_of(stack))
     test.assertEqual(qp.parse_record_stream(again)["name"], "Kept on %s" % name)
 
 
@@ -100,7 +101,7 @@ class AnotherAccount(unittest.TestCase):
             for folder in (stack.root, stack.data, stack.folder):
                 os.chmod(folder, 0o755)
             use_database(self, stack, "shared")
-            stack.fold()  # another database opened: "shared" is closed
+            stack.fold()  # "shared" closed again
             shared = os.path.join(stack.folder, "shared.qnd")
             os.chmod(shared, 0o644)  # as a copy restored under umask 022
             # The resident ends (its hand-over folder emptied): the next one starts while nobody
@@ -124,7 +125,7 @@ class AnotherAccount(unittest.TestCase):
                     held = []
                     for path in (stack.folder, shared):
                         fd = os.open(path, os.O_RDONLY)
-                        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                        fcntl.flock(fd, fcntl.LOCK_EX)  # a resident on its way out may hold it still
                         held.append(fd)
                     try:
                         os.open(os.path.join(stack.folder, "qnserver.exe.lock"), os.O_RDONLY)

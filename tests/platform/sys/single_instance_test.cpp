@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/nfs_shim.h"
 #include "tests/temp_path.h"
 #include "tests/wait_until.h"
 
@@ -52,8 +53,9 @@ TEST(SingleInstance, OneHolderPerName) {
 }
 
 // With a lock file outside its folder, the token stays its holder's whatever becomes of its folder:
-// emptied, or renamed and made anew, it is taken by no other while the holder lives.
-TEST(SingleInstance, ATokenLockedOutsideItsFolderOutlivesIt) {
+// emptied, or renamed and made anew, it is taken by no other while the holder lives.  So too over
+// NFS, where only a descriptor open for writing can be locked exclusively.
+void ExpectTokenOutlivesItsFolder() {
   const std::string anchor = NewFolder();
   const std::string folder = anchor + "/Temp", lock = anchor + "/prog.lock";
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -71,6 +73,28 @@ TEST(SingleInstance, ATokenLockedOutsideItsFolderOutlivesIt) {
   EXPECT_TRUE(TSingleInstanceToken::Exists("prog_S", folder));
   second.Release();
   std::filesystem::remove_all(anchor);
+}
+
+TEST(SingleInstance, ATokenLockedOutsideItsFolderOutlivesIt) { ExpectTokenOutlivesItsFolder(); }
+
+TEST(SingleInstance, ATokenLockedOutsideItsFolderOutlivesItOverNfs) {
+  if (UnderNfsShim()) ExpectTokenOutlivesItsFolder();
+}
+
+// Where nothing can be locked the token is taken all the same, says so, and its socket file keeps
+// a second holder of the same folder out.
+TEST(SingleInstance, WhereNothingCanBeLockedTheSocketFileDecides) {
+  if (!UnderNfsShim("nolock")) return;
+  const std::string folder = NewFolder();
+  TSingleInstanceToken first("prog_S", folder, folder + "/prog.lock");
+  ASSERT_TRUE(first.Acquire());
+  EXPECT_EQ(first.Unlocked(), ENOLCK);
+  TSingleInstanceToken second("prog_S", folder, folder + "/prog.lock");
+  EXPECT_FALSE(second.Acquire());
+  first.Release();
+  EXPECT_TRUE(second.Acquire());
+  second.Release();
+  std::filesystem::remove_all(folder);
 }
 
 // No other account can hold the token: its lock file is this user's alone (0600), and what others
