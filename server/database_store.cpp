@@ -604,9 +604,9 @@ TDatabaseLock::TResult TDatabaseLock::Acquire(const std::string& Path, int WaitM
           char mode[8];
           std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(opened.st_mode & 07777));
           throw EDatabaseLocked("The database " + Path + " can be opened by other users (mode " + mode +
-                                ") and another process holds its lock, perhaps one of theirs; it is not opened "
-                                "here: make it anew for this user alone (cp, chmod 600 the copy, mv it over the "
-                                "file)");
+                                ") and another process holds its lock, perhaps one of theirs: it is not opened "
+                                "here until that process lets it go (it is then made anew for this user alone) "
+                                "or a copy replaces it (cp, then mv the copy over it)");
         }
         break;
     }

@@ -810,9 +810,10 @@ TEST_F(FullDiskEndToEnd, ReplyThatCannotBeWrittenGetsTheErrorReply) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  // The queue and the resident's doorbell and token stay with the resident.
+  // The queue and the resident's doorbell and token stay with the resident (the token's lock file
+  // lies beside the program).
   const std::vector<std::string> expected = {"filler", "qnserver.exe_S", "qnserver.exe_S_bell",
-                                             "qnserver.exe_S_lock", "qnserver.exe_S_token"};
+                                             "qnserver.exe_S_token"};
   WaitFor([&] { return left() == expected; }, 2000);
   EXPECT_EQ(left(), expected);
   Empty();
