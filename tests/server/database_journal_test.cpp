@@ -15,6 +15,7 @@
 #include "server/database_journal.h"
 #include "server/qnserver_form.h"
 #include "tests/nfs_shim.h"
+#include "tests/permissions_bind.h"
 #include "tests/server/stored_database.h"
 #include "tests/temp_path.h"
 
@@ -441,6 +442,24 @@ TEST_F(JournalTest, ALockCountsOnlyOnTheFileThatHasTheName) {
   ::close(Other);
   EXPECT_EQ(ReadWholeFile(File()), Before);
   EXPECT_EQ(TDatabaseLock().Acquire(File().string(), 0), R::Held) << "the database went unlocked";
+}
+
+// A database file of this user's that cannot be opened to be locked (read-only to its owner) is
+// refused, saying why, rather than loaded unlocked.
+TEST_F(JournalTest, AFileThatCannotBeOpenedToBeLockedIsNotLoadedUnlocked) {
+  ASSERT_EQ(::chmod(File().c_str(), 0400), 0);
+  TDatabase D;
+  try {
+    TPermissionsBind Bound;
+    TDatabaseFile(File().string()).Load(D);
+    ADD_FAILURE() << "loaded";
+  } catch (const EDatabaseLocked& E) {
+    EXPECT_NE(E.Message().find("cannot be opened to be locked (" + std::string(std::strerror(EACCES)) + ")"),
+              std::string::npos)
+        << E.Message();
+  }
+  EXPECT_EQ(D.Count(), 0);
+  ASSERT_EQ(::chmod(File().c_str(), 0600), 0);
 }
 
 // In the server program (its files Private), a database file that other users may open would let
