@@ -164,8 +164,12 @@ std::vector<std::string> TDatabaseJournal::Read(std::uint64_t BaseBytes,
                                                 const std::function<std::uint64_t()>& Checksum) {
   Close();
   std::vector<std::string> Entries;
+  FRefusal.clear();
   const int Fd = OpenOwnRegularFile(FFileName, O_RDWR | O_CLOEXEC);
-  if (Fd < 0) return Entries;
+  if (Fd < 0) {
+    if (errno != ENOENT) FRefusal = OwnFileRefusal(FFileName, errno);
+    return Entries;
+  }
   // Read through the descriptor opened: the name may stand for another file by now.
   std::string Bytes;
   if (!ReadOpenFile(Fd, Bytes)) {
@@ -237,8 +241,12 @@ std::vector<std::string> TDatabaseJournal::Read(std::uint64_t BaseBytes,
 void TDatabaseJournal::Begin(std::uint64_t BaseSizeBytes, std::uint64_t BaseChecksum) {
   Close();
   const bool Existed = FileExists(FFileName);
+  FRefusal.clear();
   const int Fd = OpenOwnRegularFile(FFileName, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC);
-  if (Fd < 0) throw EFCreateError::ForFile(FFileName);
+  if (Fd < 0) {
+    FRefusal = OwnFileRefusal(FFileName, errno);
+    throw EFCreateError::ForFile(FFileName);
+  }
   std::string Base;
   PutLE(Base, BaseSizeBytes, 8);
   PutLE(Base, BaseChecksum, 8);
@@ -331,6 +339,15 @@ void TDatabaseJournal::Restart(std::uint64_t BaseSizeBytes, std::uint64_t BaseCh
 
 // ---- The database file ----------------------------------------------------------------------------
 
+namespace {
+
+std::string UnlockableNote(const std::string& FileName, const std::string& Why) {
+  return "The file system of " + FileName + " cannot lock it (" + Why +
+         "): the database is served unlocked; no second server program may serve its folder";
+}
+
+}  // namespace
+
 // A whole write under way: what it writes, and what it found.
 struct TDatabaseFile::TFoldJob {
   TDatabase::TSnapshot Snapshot;
@@ -356,8 +373,62 @@ TDatabaseFile::~TDatabaseFile() {
 }
 
 void TDatabaseFile::Lock() {
-  if (!FLock.Held() && !FLock.Acquire(FFileName, LockWaitMs))
-    throw EDatabaseLocked("The database " + FFileName + " is open in another server process; it is not opened here");
+  if (FLock.Held() || FLock.Unlockable()) return;
+  switch (FLock.Acquire(FFileName, LockWaitMs)) {
+    case TDatabaseLock::TResult::Held:
+      throw EDatabaseLocked("The database " + FFileName + " is open in another server process; it is not opened here");
+    case TDatabaseLock::TResult::Unlockable:
+      FNotes.push_back(UnlockableNote(FFileName, std::strerror(errno)));
+      return;
+    case TDatabaseLock::TResult::OpenToOthers:
+      MakePrivate();
+      return;
+    case TDatabaseLock::TResult::Locked:
+    case TDatabaseLock::TResult::NoFile:
+      return;
+  }
+}
+
+void TDatabaseFile::NoteJournalRefusal() {
+  if (FJournal.Refusal().empty() || FJournalRefusalTold) return;
+  FJournalRefusalTold = true;
+  FNotes.push_back("The journal " + FJournal.FileName() + " is not used (" + FJournal.Refusal() +
+                   "): every save writes the database file whole");
+}
+
+void TDatabaseFile::TakeLock(int NewLock) {
+  const bool Before = FLock.Unlockable();
+  FLock.Take(NewLock);
+  if (!Before && FLock.Unlockable()) FNotes.push_back(UnlockableNote(FFileName, "its new file"));
+}
+
+void TDatabaseFile::MakePrivate() {
+  // Whoever opened the file while others could may hold it open still: its bytes go to a new file
+  // of this user's alone (an atomic replace of a Private process), locked before it takes the
+  // name.  Should that fail, the lock held on the old file keeps the others out meanwhile.
+  const int From = FLock.Fd();
+  int NewLock = -1;
+  try {
+    AtomicReplaceFile(FFileName, [&](int Fd) {
+      NewLock = TDatabaseLock::LockNew(Fd);
+      char Buffer[1 << 16];
+      for (off_t At = 0;;) {
+        const ssize_t Got = ::pread(From, Buffer, sizeof Buffer, At);
+        if (Got < 0 && errno == EINTR) continue;
+        if (Got < 0) throw EReadError();
+        if (Got == 0) break;
+        if (!WriteAll(Fd, Buffer, static_cast<std::size_t>(Got))) throw EWriteError();
+        At += Got;
+      }
+    });
+  } catch (const std::exception& E) {
+    if (NewLock >= 0) ::close(NewLock);
+    FNotes.push_back("The database " + FFileName + " can be opened by other users and could not be made anew for this user "
+            "alone (" + E.what() + "); it is served under its lock");
+    return;
+  }
+  FLock.Take(NewLock);
+  FNotes.push_back("The database " + FFileName + " could be opened by other users: it was made anew for this user alone");
 }
 
 int TDatabaseFile::RemoveStaleTemporaries() const {
@@ -400,6 +471,7 @@ void TDatabaseFile::Load(TDatabase& Database) {
   }
   FBaseKnown = true;
   const std::vector<std::string> Entries = FJournal.Read(FBaseSize, [this] { return FBaseChecksum; });
+  NoteJournalRefusal();
   FJournalUsable = FJournal.Open();
   FBaseFromSource = !FJournalUsable;
   if (!Database.Loaded()) {
@@ -430,6 +502,7 @@ void TDatabaseFile::Save(TDatabase& Database) {
     try {
       FJournal.Begin(FBaseSize, FBaseChecksum);
     } catch (const Exception&) {
+      NoteJournalRefusal();
       return Fold(Database);
     }
     FBaseFromSource = false;
@@ -540,7 +613,7 @@ bool TDatabaseFile::FinishFold(TDatabase* Database, bool Wait, std::string* Erro
   const std::unique_ptr<TFoldJob> Job = std::move(FJob);
   // The new file has the name once written: its lock is the one held from now on.
   if (Job->Written)
-    FLock.Take(std::exchange(Job->NewLock, -1));
+    TakeLock(std::exchange(Job->NewLock, -1));
   else if (Job->NewLock >= 0)
     ::close(std::exchange(Job->NewLock, -1));
   if (Job->Written) {
@@ -593,8 +666,7 @@ void TDatabaseFile::Fold(TDatabase& Database) {
     if (NewLock >= 0) ::close(NewLock);
     throw;
   }
-  // The new file has the name: its lock is the one held from now on.
-  FLock.Take(NewLock);
+  TakeLock(NewLock);
   std::string().swap(Source);
   Database.TakePlaces(Places);
   Database.MarkSaved();
@@ -607,5 +679,6 @@ void TDatabaseFile::Fold(TDatabase& Database) {
   } catch (const Exception&) {
     // Without a journal every save writes the file whole; an old journal names the old file.
     FJournal.Close();
+    NoteJournalRefusal();
   }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
   // fails the journal stays as it is (its mark makes it fit the file).
   void Restart(std::uint64_t BaseSize, std::uint64_t BaseChecksum, std::uint64_t Upto);
   bool Open() const;
+  // Why the last Read or Begin found something under the journal's name that is not used (a
+  // pipe, a link, another user's file...); empty when there was nothing to refuse.
+  const std::string& Refusal() const { return FRefusal; }
   // The offset after the last entry.
   std::uint64_t End() const;
   // Bytes of change entries the file does not hold (0: nothing to fold).
@@ -79,6 +83,7 @@ private:
   // Appends and syncs a frame; on failure cuts it off, closes and raises EWriteError.
   void AppendLocked(const std::string& Bytes);
   std::string FFileName;
+  std::string FRefusal;
   mutable std::mutex FLock;
   int FFd = -1;
   std::uint64_t FEnd = 0;      // end of the last good frame
@@ -95,9 +100,13 @@ public:
 
   const std::string& FileName() const { return FFileName; }
   // Takes the file's lock (TDatabaseLock), which this object then holds while it lives, waiting
-  // up to LockWaitMs; raises EDatabaseLocked when another process holds it.  Load and every whole
-  // write take it first.
+  // up to LockWaitMs; raises EDatabaseLocked when another process holds it, or when it cannot be
+  // had (why is told).  Load and every whole write take it first.  A file that other users may
+  // open (mode as found) is made anew for this user alone as it is locked; on a file system that
+  // cannot lock, the database is served unlocked.  Either is told once by TakeNote.
   void Lock();
+  // What the log should say about the file's lock and journal since the last call, a line each.
+  std::vector<std::string> TakeNotes() { return std::exchange(FNotes, {}); }
   static constexpr int LockWaitMs = 3000;
   // Removes "<name>.tmp…" copies that an interrupted whole write left beside the file.
   int RemoveStaleTemporaries() const;
@@ -131,6 +140,9 @@ public:
 private:
   struct TFoldJob;
   static void RunFold(TFoldJob& Job, TDatabaseJournal& Journal);
+  void MakePrivate();
+  // A whole write's new file has the name: its lock (LockNew's) is the one held from now on.
+  void TakeLock(int NewLock);
 
   std::string FFileName;
   TDatabaseJournal FJournal;
@@ -141,5 +153,8 @@ private:
   bool FBaseFromSource = false; // the file on disk is the database's source bytes
   std::uint64_t FNoFoldBefore = 0;  // after a failed whole write: the change bytes to wait for
   TDatabaseLock FLock;
+  std::vector<std::string> FNotes;
+  bool FJournalRefusalTold = false;
+  void NoteJournalRefusal();
   std::unique_ptr<TFoldJob> FJob;
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -556,40 +558,84 @@ void TDatabase::Decode(std::string_view Bytes) {
 
 // ---- The database file's lock -----------------------------------------------------------------
 
-bool TDatabaseLock::Acquire(const std::string& Path, int WaitMs) {
+TDatabaseLock::TResult TDatabaseLock::Acquire(const std::string& Path, int WaitMs) {
   Release();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
   for (;;) {
-    // Without waiting for the open: whatever stands under the name, the load says what it is.
-    const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return true;
-    if (LockForShareMode(fd, fmShareExclusive)) {
-      // The name may have passed to a whole write's new file between the open and the lock.
-      struct stat opened {}, named {};
-      if (::fstat(fd, &opened) == 0 && ::lstat(Path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-          opened.st_ino == named.st_ino) {
-        FFd = fd;
-        return true;
+    // Without waiting for the open, and never as a terminal: whatever stands under the name, the
+    // load says what it is.
+    const int fd = ::open(Path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())) {
+      ::close(fd);
+      return TResult::NoFile;  // nothing of ours: the load refuses it
+    }
+    if (fd < 0) {
+      const int error = errno;
+      struct stat named {};
+      if (error == ENOENT || ::lstat(Path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+          named.st_uid != ::geteuid())
+        return TResult::NoFile;
+      // A file of ours that cannot be opened to be locked is not served unlocked.
+      throw EDatabaseLocked("The database " + Path + " cannot be opened to be locked (" + std::strerror(error) +
+                            "); it is not opened here");
+    }
+    const bool openToOthers = FileAccess() == TFileAccess::Private && (opened.st_mode & 066) != 0;
+    switch (TryLockFile(fd, true)) {
+      case TLockOutcome::Locked: {
+        // The name may have passed to a whole write's new file between the open and the lock.
+        if (NamesFile(Path, opened)) {
+          FFd = fd;
+          return openToOthers ? TResult::OpenToOthers : TResult::Locked;
+        }
+        break;
       }
+      case TLockOutcome::Unsupported: {
+        const int error = errno;  // for the caller's message
+        ::close(fd);
+        errno = error;
+        FUnlockable = true;
+        return TResult::Unlockable;
+      }
+      case TLockOutcome::Held:
+        if (openToOthers) {
+          ::close(fd);
+          char mode[8];
+          std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(opened.st_mode & 07777));
+          throw EDatabaseLocked("The database " + Path + " can be opened by other users (mode " + mode +
+                                ") and another process holds its lock, perhaps one of theirs: it is not opened "
+                                "here until that process lets it go (it is then made anew for this user alone) "
+                                "or a copy replaces it (cp, then mv the copy over it)");
+        }
+        break;
     }
     ::close(fd);
-    if (std::chrono::steady_clock::now() >= until) return false;
+    if (std::chrono::steady_clock::now() >= until) return TResult::Held;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
 int TDatabaseLock::LockNew(int Fd) {
   const int lock = ::fcntl(Fd, F_DUPFD_CLOEXEC, 0);
-  if (lock >= 0 && !LockForShareMode(lock, fmShareExclusive)) {
-    ::close(lock);
-    return -1;
+  if (lock < 0)
+    throw EDatabaseLocked(std::string("The new file of a database cannot be locked: ") + std::strerror(errno));
+  switch (TryLockFile(lock, true)) {
+    case TLockOutcome::Locked:
+      return lock;
+    case TLockOutcome::Unsupported:
+      ::close(lock);
+      return -1;
+    case TLockOutcome::Held:
+      break;
   }
-  return lock;
+  ::close(lock);
+  throw EDatabaseLocked("The new file of a database is locked by another process");
 }
 
 void TDatabaseLock::Take(int Lock) {
   Release();
   FFd = Lock;
+  if (Lock < 0) FUnlockable = true;
 }
 
 void TDatabaseLock::Release() {

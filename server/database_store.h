@@ -19,34 +19,54 @@
 #include "records/configuration.h"
 #include "records/item_record.h"
 
-// A database that another server process holds: it is neither loaded nor written here.
+// A database whose lock cannot be had (another process holds it, or the file cannot be opened to
+// be locked): it is neither loaded nor written here.
 QN_DECLARE_EXCEPTION(EDatabaseLocked, Exception);
 
 // An exclusive lock on a database file, held while a server process holds the database loaded,
 // so that no second process loads or writes it meanwhile, nor goes on from what it loaded
 // before.  The lock lives on the file itself: a whole write locks its new file before that file
-// takes the name (LockNew, then Take), so the name stays locked throughout.
+// takes the name (LockNew, then Take), so the name stays locked throughout.  The file is opened
+// for writing to be locked (a network file system locks a file exclusively no other way).  A lock
+// is of use only while no one else can open the file: in a process whose files are Private (the
+// server program), a file that other users may open is made anew for this user alone by whoever
+// locks it, and is refused at once, its mode named, while another holds it.
 class TDatabaseLock {
 public:
+  enum class TResult {
+    Locked,         // held now
+    OpenToOthers,   // held now, but others may open the file: make it anew (Private only)
+    NoFile,         // nothing of this user's under the name to hold yet: the whole write that
+                    // makes the file locks it (and a load refuses anything else)
+    Unlockable,     // the file system cannot lock the file: it is served unlocked
+    Held,           // another holds it still after the wait
+  };
   TDatabaseLock() = default;
   ~TDatabaseLock() { Release(); }
   TDatabaseLock(const TDatabaseLock&) = delete;
   TDatabaseLock& operator=(const TDatabaseLock&) = delete;
 
-  // Locks the file under Path, waiting up to WaitMs while another holds it.  True when it is
-  // locked, and when nothing can be opened under the name (nothing to hold yet: the whole write
-  // that makes the file locks it).
-  bool Acquire(const std::string& Path, int WaitMs);
+  // Locks the file under Path, waiting up to WaitMs while another holds it.  Raises
+  // EDatabaseLocked, saying why, when a file of this user's cannot be opened to be locked, and
+  // when one that others may open is held.
+  TResult Acquire(const std::string& Path, int WaitMs);
   // A new file of the database, not under its name yet (Fd, as written): returns its lock, for
-  // Take once the file has the name, or -1.
+  // Take once the file has the name, or -1 when the file system cannot lock it.  Raises
+  // EDatabaseLocked when it cannot be locked otherwise: the file must not take the name.
   static int LockNew(int Fd);
-  // The file of Lock (of LockNew) has the name now: its lock replaces the one held.
+  // The file of Lock (of LockNew) has the name now: its lock replaces the one held (-1: the file
+  // system could not lock it, which Unlockable tells from now on).
   void Take(int Lock);
   void Release();
   bool Held() const { return FFd >= 0; }
+  // The file system was found unable to lock the database's file.
+  bool Unlockable() const { return FUnlockable; }
+  // The descriptor the lock is held on (open for reading and writing), or -1.
+  int Fd() const { return FFd; }
 
 private:
   int FFd = -1;
+  bool FUnlockable = false;
 };
 
 // Makes record codes: a first letter 'A'-'Y', then seven of 'A'-'Z' and '0'-'9'.  Seeded once.

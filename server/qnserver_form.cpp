@@ -110,6 +110,11 @@ void TQNServerForm::LogLine(const std::string& Text) {
   if (FRequest) FRequest->WriteLogLine(Text);
 }
 
+void TQNServerForm::LogNotes() {
+  if (FFile)
+    for (const std::string& Note : FFile->TakeNotes()) LogLine(Note);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dispatcher
 
@@ -261,6 +266,7 @@ void TQNServerForm::StartUp(const std::string& Path) {
     FFile->Lock();
     FFile->RemoveStaleTemporaries();
     if (FileExists(Path)) LoadDatabase();
+    LogNotes();
   } catch (const EDatabaseLocked& E) {
     LogLine(E.Message());
     FDatabase.reset();
@@ -302,9 +308,11 @@ void TQNServerForm::SaveDatabase() {
     if (!FFile || FFile->FileName() != FCurrentPath)
       FFile = std::make_unique<TDatabaseFile>(FCurrentPath);
     FFile->Save(*FDatabase);
+    LogNotes();
   } catch (const std::exception& E) {
     // What could not be stored is not kept either: the request reports the failure, and a later
     // save must not store it behind the client's back.
+    LogNotes();
     LogLine("Cannot save " + FCurrentPath + ": " + E.what());
     FDatabase->Rollback();
     throw;

@@ -79,6 +79,8 @@ private:
   void SaveDatabase();
   void LoadDatabase();
   void LogLine(const std::string& Text);
+  // Logs what the open database's file has to say about its lock and journal.
+  void LogNotes();
 
   // Record commands.
   int GetDataNumber(const std::string& Code);

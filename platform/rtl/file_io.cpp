@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -319,27 +320,36 @@ void AtomicWriteFile(const std::string& FileName, std::string_view Data, bool Du
       Durable);
 }
 
-int ShareModeToFlock(std::uint16_t Mode) {
-  switch (Mode & 0x00F0) {
-    case fmShareDenyWrite:
-      return LOCK_SH | LOCK_NB;
-    case fmShareDenyNone:
-      return 0;
-    case fmShareCompat:
-    case fmShareExclusive:
-    case fmShareDenyRead:
-    default:
-      return LOCK_EX | LOCK_NB;
+namespace {
+std::function<void(int)> gLockTryHook;
+}  // namespace
+
+void SetLockTryHook(std::function<void(int Fd)> Hook) { gLockTryHook = std::move(Hook); }
+
+TLockOutcome TryLockFile(int Fd, bool Exclusive) {
+  if (gLockTryHook) {
+    const auto hook = gLockTryHook;  // a hook may take itself away
+    hook(Fd);
+  }
+  for (;;) {
+    if (flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return TLockOutcome::Locked;
+    if (errno == EWOULDBLOCK) return TLockOutcome::Held;
+    if (errno != EINTR) return TLockOutcome::Unsupported;
   }
 }
 
-bool LockForShareMode(int Fd, std::uint16_t Mode) {
-  int op = ShareModeToFlock(Mode);
-  if (op == 0) return true;
-  for (;;) {
-    if (flock(Fd, op) == 0) return true;
-    if (errno != EINTR) return false;
-  }
+int ShareModeToFlock(std::uint16_t Mode) {
+  if ((Mode & 0x00F0) == fmShareDenyNone) return 0;
+  const bool readOnly = (Mode & fmCreate) != fmCreate && (Mode & 0x0003) == fmOpenRead;
+  const bool writeOnly = (Mode & fmCreate) != fmCreate && (Mode & 0x0003) == fmOpenWrite;
+  if (readOnly || ((Mode & 0x00F0) == fmShareDenyWrite && !writeOnly)) return LOCK_SH | LOCK_NB;
+  return LOCK_EX | LOCK_NB;
+}
+
+TLockOutcome LockForShareMode(int Fd, std::uint16_t Mode) {
+  const int op = ShareModeToFlock(Mode);
+  if (op == 0) return TLockOutcome::Locked;
+  return TryLockFile(Fd, (op & LOCK_EX) != 0);
 }
 
 TLockFileScope::TLockFileScope(const std::string& FileName, int TimeoutMs) {
@@ -348,11 +358,13 @@ TLockFileScope::TLockFileScope(const std::string& FileName, int TimeoutMs) {
   if (fd < 0) return;  // a folder we cannot write to: the write itself will report it
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
   for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const TLockOutcome outcome = TryLockFile(fd, true);
+    if (outcome == TLockOutcome::Locked) {
       FFd = fd;
       return;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    // A file system that cannot lock: the replace goes on unlocked, as it would after the wait.
+    if (outcome == TLockOutcome::Unsupported) break;
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

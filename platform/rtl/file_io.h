@@ -91,12 +91,29 @@ int FileStepCount(TFileStep Step);
 // Reads up to Size bytes, retrying EINTR; returns the count or -1.
 long ReadRetry(int Fd, void* Data, std::size_t Size);
 
-// The flock operation for a share mode of TFileStream (fmShare...), or 0 for no lock:
-// compat and exclusive -> LOCK_EX|LOCK_NB, deny-write -> LOCK_SH|LOCK_NB,
-// deny-read -> LOCK_EX|LOCK_NB, deny-none -> no lock.
+// ---- Locks on files -------------------------------------------------------------------------
+// flock(2) locks.  Where a file system keeps them as whole-file byte-range locks of a file server
+// (NFS), an exclusive lock needs a descriptor open for writing and a shared one a descriptor open
+// for reading, so every lock here is taken so; and some file systems cannot lock at all.
+enum class TLockOutcome {
+  Locked,       // taken
+  Held,         // another open file holds a lock in the way
+  Unsupported,  // this file system cannot lock Fd so (errno says why: ENOLCK, EOPNOTSUPP, EBADF...)
+};
+// One try, without waiting (an interrupted call is tried again).
+TLockOutcome TryLockFile(int Fd, bool Exclusive);
+// The seam of locking, for tests: Hook (when set) runs before every try of TryLockFile, with its
+// descriptor, as if another process acted between a caller's open and its lock.
+void SetLockTryHook(std::function<void(int Fd)> Hook);
+
+// The flock operation for a share mode of TFileStream (an access mode or fmCreate, or-ed with a
+// share mode, fmShare...), or 0 for no lock: deny-none takes no lock; a file opened for reading
+// only takes a shared lock (readers never keep each other out, and a shared lock is what a
+// read-only descriptor can hold everywhere); a file opened for writing takes an exclusive lock,
+// or with deny-write a shared one when it is open for reading as well.
 int ShareModeToFlock(std::uint16_t Mode);
-// Takes the lock of a share mode on Fd; false when it is refused.
-bool LockForShareMode(int Fd, std::uint16_t Mode);
+// Takes the lock of a share mode on Fd.
+TLockOutcome LockForShareMode(int Fd, std::uint16_t Mode);
 
 // An exclusive flock on "<FileName>.lock", held while the object lives: the scope of one
 // read-change-replace of a shared file (the INI files).  Waits for the lock up to TimeoutMs

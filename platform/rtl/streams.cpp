@@ -227,8 +227,9 @@ TFileStream::TFileStream(const std::string& FileName, std::uint16_t Mode)
     if (create) throw EFCreateError::ForFile(FileName);
     throw EFOpenError::ForFile(FileName);
   }
-  const std::uint16_t share = create ? static_cast<std::uint16_t>(Mode & 0x00F0) : Mode;
-  if (!LockForShareMode(fd, share)) {
+  // Held by another: refused as a sharing violation.  A file system that cannot lock (some
+  // network file systems) opens the file all the same, unlocked.
+  if (LockForShareMode(fd, Mode) == TLockOutcome::Held) {
     close(fd);
     if (create) throw EFCreateError::ForFile(FileName);
     throw EFOpenError::ForFile(FileName);

@@ -128,8 +128,9 @@ protected:
   int FHandle;
 };
 
-// A file opened by name.  The share mode becomes an flock (see file_io.h); a refused lock raises
-// EFOpenError like a sharing violation.  fmCreate creates or empties the file only after taking
+// A file opened by name.  The share mode becomes an flock (see file_io.h: readers share); a lock
+// held by another raises EFOpenError like a sharing violation, and a file system that cannot lock
+// opens the file unlocked.  fmCreate creates or empties the file only after taking
 // the lock, and fails when the file was deleted meanwhile.
 class TFileStream : public THandleStream {
 public:

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/rtl/file_io.h"
 #include "platform/sys/event_loop.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
@@ -97,45 +98,56 @@ std::string TSingleInstanceToken::SocketName(const std::string& Title, const std
 }
 
 TSingleInstanceToken::TSingleInstanceToken(const std::string& Title, const std::string& Folder,
-                                           const std::string& Anchor)
-    : FSocket(SocketName(Title, Folder)), FLockFile(ProgramFolder(Folder) + "/" + Title + "_lock"), FAnchor(Anchor) {}
+                                           const std::string& LockFile)
+    : FSocket(SocketName(Title, Folder)),
+      FLockFile(LockFile.empty() ? ProgramFolder(Folder) + "/" + Title + "_lock" : LockFile) {}
 
 TSingleInstanceToken::~TSingleInstanceToken() { Release(); }
 
+int TSingleInstanceToken::LockOwnFile() {
+  FUnlocked = 0;
+  // The name may pass to another file between the open and the lock (its holder replaced it):
+  // the lock counts only on the file that has the name.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    struct stat opened {};
+    // For writing: a network file system locks a file exclusively no other way.
+    const int lock = OpenOwnRegularFile(FLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600, &opened);
+    if (lock < 0) return -1;
+    const auto isNamed = [&] { return NamesFile(FLockFile, opened); };
+    // Only this user may open it, so no one else can hold it.  One that this user opened to
+    // others may be held open by anyone: it is never locked, and the name goes to a new file.
+    if ((opened.st_mode & 066) != 0) {
+      if (isNamed()) ::unlink(FLockFile.c_str());
+      ::close(lock);
+      continue;
+    }
+    const TLockOutcome outcome = TryLockFile(lock, true);
+    if (outcome == TLockOutcome::Unsupported) {
+      FUnlocked = errno ? errno : ENOLCK;
+      return lock;
+    }
+    if (outcome == TLockOutcome::Held) {
+      ::close(lock);
+      return -1;
+    }
+    if (isNamed()) return lock;
+    ::close(lock);
+  }
+  return -1;
+}
+
 bool TSingleInstanceToken::Acquire(TEventLoop* Loop) {
   if (FFd >= 0) return true;
-  // The anchor's lock first: it decides among processes whose Folder was made anew meanwhile.
-  int anchor = -1;
-  if (!FAnchor.empty()) {
-    anchor = ::open(FAnchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (anchor < 0) return false;
-    int locked;
-    while ((locked = ::flock(anchor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    // Held by another.  (A file system that cannot lock a folder at all leaves the lock file to
-    // decide alone.)
-    if (locked != 0) {
-      const bool held = errno == EWOULDBLOCK;
-      ::close(anchor);
-      anchor = -1;
-      if (held) return false;
-    }
-  }
-  auto fail = [&anchor](int Fd) {
-    if (Fd >= 0) ::close(Fd);
-    if (anchor >= 0) ::close(anchor);
-    return false;
-  };
-  // The lock decides who holds the token; the socket file is only its holder's answer to a test.
-  const int lock = OpenOwnRegularFile(FLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0) return fail(-1);
-  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) return fail(lock);
+  // The lock decides who holds the token; the socket file is only its holder's answer to a test
+  // (and, where the file system cannot lock, the one thing that keeps a second holder out).
+  const int lock = LockOwnFile();
+  if (lock < 0) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0 || !BindOwned(fd, SOCK_STREAM, FSocket) || ::listen(fd, 64) != 0) {
     if (fd >= 0) ::close(fd);
-    return fail(lock);
+    ::close(lock);
+    return false;
   }
-  FAnchorLock = anchor;
   FLock = lock;
   FFd = fd;
   AttachLoop(Loop ? Loop : CurrentEventLoop());
@@ -164,10 +176,9 @@ void TSingleInstanceToken::Release() {
   // The socket file goes while the lock is still held, so it is never a successor's.
   ::unlink(FSocket.c_str());
   ::close(FFd);
+  // The lock last: a successor binds its socket file only once it holds the lock.
   ::close(FLock);
-  // The anchor last: a successor binds its socket file only once it holds the anchor.
-  if (FAnchorLock >= 0) ::close(FAnchorLock);
-  FFd = FLock = FAnchorLock = -1;
+  FFd = FLock = -1;
 }
 
 bool TSingleInstanceToken::Exists(const std::string& Title, const std::string& Folder) {

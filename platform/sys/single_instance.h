@@ -15,16 +15,18 @@
 class TEventLoop;
 
 // Held by one process while it lives, testable by any other that may enter the folder.  The
-// holder holds an exclusive lock on "<Folder>/<Title>_lock" (which goes with its process, however
-// that ends) and listens at the socket file "<Folder>/<Title>_token", which a test connects to.
-// With an anchor, the holder first locks the anchor folder itself: a folder's lock lives on the
-// folder, so emptying, renaming or making Folder anew lets no second holder in while the first
-// lives (the lock file and the socket file only say who holds the token to those who look).
+// holder holds an exclusive lock on its lock file (which goes with its process, however that ends)
+// and listens at the socket file "<Folder>/<Title>_token", which a test connects to.  The lock
+// file is "<Folder>/<Title>_lock", or one the caller names: one outside Folder keeps the token its
+// holder's whatever becomes of Folder (emptied, renamed, made anew).  The lock file is a regular
+// file of this user's, mode 0600, opened for writing (as a network file system needs it to lock),
+// so no other user can open it, let alone hold its lock (one found open to others is replaced by a
+// new one).
 class TSingleInstanceToken {
 public:
-  // Folder defaults to the folder of ParamStr(0).  Anchor: a folder outside Folder, or empty.
+  // Folder defaults to the folder of ParamStr(0).  LockFile: the lock file, or empty.
   explicit TSingleInstanceToken(const std::string& Title, const std::string& Folder = "",
-                                const std::string& Anchor = "");
+                                const std::string& LockFile = "");
   TSingleInstanceToken(const TSingleInstanceToken&) = delete;
   TSingleInstanceToken& operator=(const TSingleInstanceToken&) = delete;
   ~TSingleInstanceToken();
@@ -38,6 +40,10 @@ public:
   // Removes the socket file and lets the lock go.
   void Release();
   bool Held() const { return FFd >= 0; }
+  // Acquired on a file system that cannot lock the lock file: only the socket file keeps a second
+  // holder out, and only one that uses the same Folder.  The system's error number of why, or 0.
+  int Unlocked() const { return FUnlocked; }
+  const std::string& LockFile() const { return FLockFile; }
 
   // True when a process holds the token (a connect succeeds).
   static bool Exists(const std::string& Title, const std::string& Folder = "");
@@ -46,11 +52,14 @@ public:
 
 private:
   void AcceptPending();
+  // Opens and locks the lock file; its descriptor, or -1 when another holds it or it cannot be
+  // opened.
+  int LockOwnFile();
 
-  std::string FSocket, FLockFile, FAnchor;
+  std::string FSocket, FLockFile;
   int FFd = -1;
   int FLock = -1;
-  int FAnchorLock = -1;
+  int FUnlocked = 0;
   TEventLoop* FLoop = nullptr;
 };
 

@@ -213,6 +213,9 @@ public:
   std::string QueueFile() const { return Base() + "_S"; }
   // The single-instance token the resident instance holds: "<program file name>_S".
   std::string TokenTitle() const { return FProgramFileName + "_S"; }
+  // The token's lock file, beside the program: "<program file name>.lock" (0600).  It decides
+  // alone, so one resident serves the program folder whatever becomes of Temp.
+  std::string ResidentLockFile() const { return FProgramFolder + "/" + FProgramFileName + ".lock"; }
   std::string RequestFileName(const std::string& Id) const { return Base() + "_C_" + Id + "_REQ"; }
   // The spare of a slot (0 to SpareSlots - 1), and of a request or reply file's folder and program.
   std::string SpareFileName(int Slot) const { return SpareFileName(Base(), Slot); }

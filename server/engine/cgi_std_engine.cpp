@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <chrono>
 #include <condition_variable>
@@ -496,10 +497,12 @@ void CGIStdEngineStartup(int argc, char** argv) {
 
   if (gResident) {
     // One resident a program folder (which holds the databases), whatever becomes of Temp: the
-    // token's lock on the program folder itself decides, which emptying or renaming Temp cannot
-    // remove.
-    gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ProgramFolder());
+    // token's lock file beside the program decides, which emptying or renaming Temp cannot remove.
+    gToken = std::make_unique<TSingleInstanceToken>(folder.TokenTitle(), folder.Folder(), folder.ResidentLockFile());
     if (!AcquireToken()) ExitProcess(0);  // another resident instance serves the queue
+    if (gToken->Unlocked())
+      WriteLogLine("The file system of " + gToken->LockFile() + " cannot lock it (" + std::strerror(gToken->Unlocked()) +
+                   "): one resident is kept by its socket file in " + folder.Folder() + " alone");
     // Without a queue of its own it ends at its first tick.
     if (!Handover::AdoptQueue(folder, &gHeld)) WriteLogLine("Can not create file " + folder.QueueFile());
     // The previous resident is gone (we hold the token): its unfinished replies go at once.

@@ -389,10 +389,14 @@ struct TEngineLog {
     return true;
   }
   // Makes the full log the older one and begins a new one.  The lock is taken on a descriptor
-  // of its own: one shared with another process (across a fork) would not keep it out.
+  // of its own (one shared with another process across a fork would not keep it out), open for
+  // writing (a network file system locks a file exclusively no other way).  Where the file system
+  // cannot lock, the checks below alone keep a second process from handing on the new log.
   void HandOn() {
-    const int lock = OpenOwnRegularFile(Path, O_RDONLY);
-    if (lock >= 0 && ::flock(lock, LOCK_EX) == 0) {
+    const int lock = OpenOwnRegularFile(Path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (lock >= 0) {
+      while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+      }
       struct stat locked {}, now {};
       // Another process may have handed it on while we waited for the lock.
       if (::fstat(lock, &locked) == 0 && locked.st_dev == Device && locked.st_ino == Inode &&

@@ -1,14 +1,21 @@
 // The database file and its journal: what a load sees after saves cut short at any step.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/rtl/file_io.h"
 #include "server/database_journal.h"
 #include "server/qnserver_form.h"
+#include "tests/nfs_shim.h"
+#include "tests/permissions_bind.h"
 #include "tests/server/stored_database.h"
 #include "tests/temp_path.h"
 
@@ -114,24 +121,38 @@ TEST_F(JournalTest, SavesGoToTheJournalAndALoadReplaysThem) {
 }
 
 // A link or a second name of another file put in place of the journal or of its ".new" (a file of
-// the test's own here) is never opened: nothing is written through it, and the saves are kept
-// all the same.
+// the test's own here), or a pipe, is never opened: nothing is written through it, the saves are
+// kept all the same (in the file, written whole), and the log is told once why the journal is
+// not used.
 TEST_F(JournalTest, LinksPlantedAsTheJournalAreNeverWrittenThrough) {
   const fs::path Target = Folder / "precious";
   WriteWholeFile(Target, "the test's own bytes");
-  for (const bool Hard : {false, true}) {
-    SCOPED_TRACE(Hard ? "a second name" : "a link");
+  const std::pair<const char*, const char*> Kinds[] = {
+      {"a link", "it is a link"}, {"a second name", "it has another name as well (a hard link)"},
+      {"a pipe", "it is not a regular file"}};
+  for (const auto& [Kind, Why] : Kinds) {
+    SCOPED_TRACE(Kind);
+    const std::string Kept = std::string("Saved past ") + Kind;
     fs::remove(Journal());
-    Hard ? fs::create_hard_link(Target, Journal()) : fs::create_symlink(Target, Journal());
+    if (Kind == Kinds[0].first) fs::create_symlink(Target, Journal());
+    if (Kind == Kinds[1].first) fs::create_hard_link(Target, Journal());
+    if (Kind == Kinds[2].first) ASSERT_EQ(::mkfifo(Journal().c_str(), 0600), 0);
     {
       TDatabase D;
       TDatabaseFile F(File().string());
       F.Load(D);
-      D.Record(1).Name = Hard ? "Saved past the second name" : "Saved past the link";
+      D.Record(1).Name = Kept;
       F.Save(D);
+      D.Record(1).Name = Kept + " twice";
+      F.Save(D);
+      const std::vector<std::string> Notes = F.TakeNotes();
+      ASSERT_EQ(Notes.size(), 1u);
+      EXPECT_EQ(Notes[0], "The journal " + Journal().string() + " is not used (" + Why +
+                              "): every save writes the database file whole");
     }
     EXPECT_EQ(ReadWholeFile(Target), "the test's own bytes");
-    EXPECT_EQ(Names()[1], Hard ? "Saved past the second name" : "Saved past the link");
+    if (Kind == Kinds[2].first) fs::remove(Journal());
+    EXPECT_EQ(Names()[1], Kept + " twice");
   }
 
   // ".new", planted while the journal runs, before the whole write puts a new journal in place.
@@ -300,28 +321,32 @@ TEST_F(JournalTest, DeletesGoToTheJournalAndStaleTemporariesGo) {
 
 // A database stays locked while its file object lives: through its whole writes, which put a new
 // file under its name (here and on a thread of its own), and from the first write of a new one.
-// Another object loads nothing meanwhile.
-TEST_F(JournalTest, ADatabaseStaysLockedWhileHeldAndThroughWholeWrites) {
+// Another object loads nothing meanwhile.  Over NFS as well, where a lock needs a descriptor open
+// for writing.
+void ExpectLockedThroughWholeWrites(const fs::path& Folder, const fs::path& File,
+                                    const std::function<std::vector<std::string>()>& Names) {
+  using R = TDatabaseLock::TResult;
   TDatabaseLock Other;
   {
     TDatabase D;
-    TDatabaseFile F(File().string());
+    TDatabaseFile F(File.string());
     F.Load(D);
-    EXPECT_FALSE(Other.Acquire(File().string(), 0));
+    EXPECT_TRUE(F.TakeNotes().empty());
+    EXPECT_EQ(Other.Acquire(File.string(), 0), R::Held);
     D.Record(0).Name = "Held";
     F.Save(D);
     F.Fold(D);
-    EXPECT_FALSE(Other.Acquire(File().string(), 0)) << "the file of a whole write";
+    EXPECT_EQ(Other.Acquire(File.string(), 0), R::Held) << "the file of a whole write";
     D.Record(1).Name = "Written on a thread";
     F.Save(D);
     F.StartFold(D);
     EXPECT_TRUE(F.FinishFold(&D, true));
-    EXPECT_FALSE(Other.Acquire(File().string(), 0)) << "the file of a whole write on a thread";
+    EXPECT_EQ(Other.Acquire(File.string(), 0), R::Held) << "the file of a whole write on a thread";
     TDatabase Second;
-    EXPECT_THROW(TDatabaseFile(File().string()).Load(Second), EDatabaseLocked);
+    EXPECT_THROW(TDatabaseFile(File.string()).Load(Second), EDatabaseLocked);
     EXPECT_EQ(Second.Count(), 0);
   }
-  ASSERT_TRUE(Other.Acquire(File().string(), 0));
+  ASSERT_EQ(Other.Acquire(File.string(), 0), R::Locked);
   EXPECT_TRUE(Other.Held());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Held", "Written on a thread", "Record 2", "Record 3", "Record 4"}));
 
@@ -331,7 +356,151 @@ TEST_F(JournalTest, ADatabaseStaysLockedWhileHeldAndThroughWholeWrites) {
   TRecordCodeGenerator Codes(9);
   N.NewRecord(Codes);
   New.Save(N);
-  EXPECT_FALSE(TDatabaseLock().Acquire(Made, 0));
+  EXPECT_EQ(TDatabaseLock().Acquire(Made, 0), R::Held);
+}
+
+TEST_F(JournalTest, ADatabaseStaysLockedWhileHeldAndThroughWholeWrites) {
+  ExpectLockedThroughWholeWrites(Folder, File(), [this] { return Names(); });
+}
+
+TEST_F(JournalTest, OverNfsADatabaseIsLockedAsOnALocalDisk) {
+  if (!UnderNfsShim()) return;
+  ExpectLockedThroughWholeWrites(Folder, File(), [this] { return Names(); });
+}
+
+// Where the file system cannot lock at all, the database is served and saved unlocked, and the log
+// says so once.
+TEST_F(JournalTest, WhereNothingCanBeLockedTheDatabaseIsServedAndTheLogSaysSoOnce) {
+  if (!UnderNfsShim("nolock")) return;
+  TDatabase D;
+  TDatabaseFile F(File().string());
+  F.Load(D);
+  ASSERT_TRUE(D.Loaded());
+  std::vector<std::string> Notes = F.TakeNotes();
+  ASSERT_EQ(Notes.size(), 1u);
+  EXPECT_EQ(Notes[0], "The file system of " + File().string() + " cannot lock it (" + std::strerror(ENOLCK) +
+                          "): the database is served unlocked; no second server program may serve its folder");
+  D.Record(0).Name = "Saved unlocked";
+  F.Save(D);
+  F.Fold(D);
+  D.Record(1).Name = "Saved on a thread";
+  F.Save(D);
+  F.StartFold(D);
+  EXPECT_TRUE(F.FinishFold(&D, true));
+  EXPECT_TRUE(F.TakeNotes().empty());
+  EXPECT_EQ(Names()[0], "Saved unlocked");
+  EXPECT_EQ(Names()[1], "Saved on a thread");
+  TDatabaseFile New((Folder / "made.qnd").string());
+  TDatabase N;
+  TRecordCodeGenerator Codes(9);
+  N.NewRecord(Codes);
+  New.Save(N);
+  Notes = New.TakeNotes();
+  ASSERT_EQ(Notes.size(), 1u);
+  EXPECT_NE(Notes[0].find("cannot lock it (its new file)"), std::string::npos) << Notes[0];
+}
+
+// A lock counts only on the file that has the name: one whose name passed to another file (a
+// whole write of another process, which holds the new file) between the open and the lock is let
+// go; and a new file that cannot be locked never takes the name, so the database never goes
+// unlocked.
+TEST_F(JournalTest, ALockCountsOnlyOnTheFileThatHasTheName) {
+  using R = TDatabaseLock::TResult;
+  const fs::path Written = Folder / "written";
+  fs::copy_file(File(), Written);
+  int Holder = -1;
+  SetLockTryHook([&](int) {
+    SetLockTryHook(nullptr);
+    Holder = ::open(Written.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(Holder, LOCK_EX | LOCK_NB), 0);
+    fs::rename(Written, File());
+  });
+  TDatabaseLock Lock;
+  EXPECT_EQ(Lock.Acquire(File().string(), 0), R::Held) << "the file that lost its name was locked";
+  EXPECT_FALSE(Lock.Held());
+  ::close(Holder);
+  ASSERT_EQ(Lock.Acquire(File().string(), 0), R::Locked);
+  struct stat Held {}, Named {};
+  ASSERT_EQ(::fstat(Lock.Fd(), &Held), 0);
+  ASSERT_EQ(::stat(File().c_str(), &Named), 0);
+  EXPECT_EQ(Held.st_ino, Named.st_ino);
+  Lock.Release();
+
+  TDatabase D;
+  TDatabaseFile F(File().string());
+  F.Load(D);
+  const std::string Before = ReadWholeFile(File());
+  // Another open of the new file holds its lock before the whole write can take it.
+  int Other = -1;
+  SetLockTryHook([&](int Fd) {
+    SetLockTryHook(nullptr);
+    Other = ::open(("/proc/self/fd/" + std::to_string(Fd)).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(Other, LOCK_EX | LOCK_NB), 0);
+  });
+  D.Record(0).Name = "Never under the name";
+  EXPECT_THROW(F.Fold(D), EDatabaseLocked);
+  ::close(Other);
+  EXPECT_EQ(ReadWholeFile(File()), Before);
+  EXPECT_EQ(TDatabaseLock().Acquire(File().string(), 0), R::Held) << "the database went unlocked";
+}
+
+// A database file of this user's that cannot be opened to be locked (read-only to its owner) is
+// refused, saying why, rather than loaded unlocked.
+TEST_F(JournalTest, AFileThatCannotBeOpenedToBeLockedIsNotLoadedUnlocked) {
+  ASSERT_EQ(::chmod(File().c_str(), 0400), 0);
+  TDatabase D;
+  try {
+    TPermissionsBind Bound;
+    TDatabaseFile(File().string()).Load(D);
+    ADD_FAILURE() << "loaded";
+  } catch (const EDatabaseLocked& E) {
+    EXPECT_NE(E.Message().find("cannot be opened to be locked (" + std::string(std::strerror(EACCES)) + ")"),
+              std::string::npos)
+        << E.Message();
+  }
+  EXPECT_EQ(D.Count(), 0);
+  ASSERT_EQ(::chmod(File().c_str(), 0600), 0);
+}
+
+// In the server program (its files Private), a database file that other users may open would let
+// them hold its lock: free, it is made anew for this user alone (one who opened it before holds
+// the old file only); held, it is refused at once, its mode named.
+TEST_F(JournalTest, ADatabaseFileOthersMayOpenIsMadeAnewOrRefusedAtOnce) {
+  using R = TDatabaseLock::TResult;
+  const TFileAccess Access = FileAccess();
+  SetFileAccess(TFileAccess::Private);
+  ASSERT_EQ(::chmod(File().c_str(), 0644), 0);
+  const std::string Bytes = ReadWholeFile(File());
+  const int Stranger = ::open(File().c_str(), O_RDONLY | O_CLOEXEC);
+  {
+    TDatabase D;
+    TDatabaseFile F(File().string());
+    F.Load(D);
+    EXPECT_EQ(D.Count(), 5);
+    EXPECT_EQ(F.TakeNotes(), std::vector<std::string>{"The database " + File().string() +
+                                                       " could be opened by other users: it was made anew for this "
+                                                       "user alone"});
+    struct stat Info {};
+    ASSERT_EQ(::stat(File().c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadWholeFile(File()), Bytes);
+    EXPECT_EQ(::flock(Stranger, LOCK_SH | LOCK_NB), 0) << "the stranger's is the old file";
+    EXPECT_EQ(TDatabaseLock().Acquire(File().string(), 0), R::Held);
+  }
+  ::close(Stranger);
+
+  ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
+  const int Holder = ::open(File().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(Holder, LOCK_SH | LOCK_NB), 0);
+  TDatabase D;
+  try {
+    TDatabaseFile(File().string()).Load(D);
+    ADD_FAILURE() << "loaded";
+  } catch (const EDatabaseLocked& E) {
+    EXPECT_NE(E.Message().find("can be opened by other users (mode 0640)"), std::string::npos) << E.Message();
+  }
+  ::close(Holder);
+  SetFileAccess(Access);
 }
 
 // A whole write on a thread of its own while saves go on: the file it leaves, with the journal,

@@ -799,6 +799,24 @@ TEST_F(ServerTest, AFileThatIsNotWhatItsNameSaysHoldsUpNoRequest) {
   Form = std::make_unique<TQNServerForm>(Db().string());
   EXPECT_EQ(ParseRecord(Send("G" + First.Code + ":books")).Name, Renamed.Name);
   EXPECT_EQ(ReadWholeFile(Db() / "backup" / "books.qnd"), Backup);
+  // A pipe in place of the journal: the database is served, every save writes its file whole, and
+  // the log says why once.
+  Form.reset();
+  fs::remove(Db() / "books.qnd.jnl");
+  MakePipe((Db() / "books.qnd.jnl").string());
+  Form = std::make_unique<TQNServerForm>(Db().string());
+  TMemoryRequest Open("G" + First.Code + ":books");
+  WithinBoundOfPipe((Db() / "books.qnd.jnl").string(), [&] { Form->ExecRequest(Open); });
+  EXPECT_EQ(ParseRecord(Open.Reply).Name, Renamed.Name);
+  const std::string Why = "The journal " + (Db() / "books.qnd.jnl").string() +
+                          " is not used (it is not a regular file): every save writes the database file whole";
+  EXPECT_NE(Open.Log.find(Why), std::string::npos) << Open.Log;
+  Renamed.Name = "saved past the piped journal";
+  EXPECT_EQ(Save(First.Code, "books", Renamed, Mask).find("Error"), std::string::npos);
+  Form.reset();
+  fs::remove(Db() / "books.qnd.jnl");
+  Form = std::make_unique<TQNServerForm>(Db().string());
+  EXPECT_EQ(ParseRecord(Send("G" + First.Code + ":books")).Name, Renamed.Name);
   SetFileAccess(Access);
 }
 

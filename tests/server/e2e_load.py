@@ -51,6 +51,16 @@ def wait_until(condition, seconds=30):
     return condition()
 
 
+def empty_folder(folder, order=None):
+    """Removes every file of the folder, as the stack's stop does: a file that a CGI process
+    renames or removes meanwhile is gone already."""
+    for name in sorted(os.listdir(folder), key=order):
+        try:
+            os.remove(os.path.join(folder, name))
+        except FileNotFoundError:
+            pass
+
+
 def fill_until_next_takes(folder, wanted, spare):
     """Makes files in folder until the next file made there takes inode number wanted, as a file
     system that hands out the lowest free number in the folder's group does: the files below it
@@ -279,8 +289,7 @@ class Load(unittest.TestCase):
         if renamed:
             os.rename(temp, temp + ".old")
         else:
-            for name in os.listdir(temp):
-                os.remove(os.path.join(temp, name))
+            empty_folder(temp)
         other = threading.Thread(target=lambda: (new_record(), other_done.set()))
         other.start()
 
@@ -315,8 +324,7 @@ class Load(unittest.TestCase):
 
         # A clean restart: the stack's own stop (Temp emptied) ends the resident, which writes its
         # databases first; the next request starts another, which loads them from the disk.
-        for name in os.listdir(temp):
-            os.remove(os.path.join(temp, name))
+        empty_folder(temp)
         deadline = time.monotonic() + 30
         while es.resident_pids(self.stack.program) and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -347,8 +355,7 @@ class Load(unittest.TestCase):
             old_queue = os.stat(queue).st_ino
             os.kill(before, signal.SIGSTOP)
             try:
-                for name in sorted(os.listdir(temp), key=lambda n: n == "qnserver.exe_S"):
-                    os.remove(os.path.join(temp, name))
+                empty_folder(temp, order=lambda n: n == "qnserver.exe_S")
                 fills = fill_until_next_takes(temp, old_queue, os.path.join(temp, "qnserver.exe_F_00"))
                 request = threading.Thread(target=lambda: made.extend(new_codes(port, 1)))
                 request.start()

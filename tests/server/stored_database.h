@@ -12,7 +12,7 @@ inline void LoadStoredDatabase(const std::string& Path, TDatabase& Database) {
   namespace fs = std::filesystem;
   {
     TDatabaseLock Free;
-    if (Free.Acquire(Path, 0)) {
+    if (Free.Acquire(Path, 0) != TDatabaseLock::TResult::Held) {
       Free.Release();
       TDatabaseFile(Path).Load(Database);
       return;

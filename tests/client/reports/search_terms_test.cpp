@@ -6,9 +6,12 @@
 #include <set>
 
 #include "client/reports/criterion_dialogs.h"
+#include "client/reports/image_report_format.h"
+#include "client/reports/quick_report.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typed_stream.h"
 #include "tests/client/reports/reports_fixture.h"
+#include "tests/nfs_shim.h"
 
 namespace {
 
@@ -252,6 +255,14 @@ TEST_F(SearchTermsTest, ValueEditorsAndTheKindsTheRangeDialogGets) {
   EXPECT_EQ(Terms->ValueEditorOf(777).Editor, veNone);
 }
 
+// Loads the saved search File into Into, as the user answers the window's questions.
+void LoadSavedSearch(TSearchTerms& Into, const std::string& File) {
+  TCheckedModalScript Script;
+  Script.ExpectMessage(TSearchTerms::NewSearchQuestion, mrYes);
+  Script.ExpectOpenFile("", File);
+  Into.LoadSearchBtnClick();
+}
+
 TEST_F(SearchTermsTest, SavedSearchReloadsWithItsRowsTermsAndIndexes) {
   Range(1, 180, "10", "20");
   Terms->AddTermBtnClick();
@@ -273,12 +284,7 @@ TEST_F(SearchTermsTest, SavedSearchReloadsWithItsRowsTermsAndIndexes) {
   ASSERT_TRUE(fs::exists(File));
   TSearchTerms Fresh(Host, List);
   Fresh.BuildFieldMenu();
-  {
-    TCheckedModalScript Script;
-    Script.ExpectMessage(TSearchTerms::NewSearchQuestion, mrYes);
-    Script.ExpectOpenFile("", File);
-    Fresh.LoadSearchBtnClick();
-  }
+  LoadSavedSearch(Fresh, File);
   EXPECT_EQ(Fresh.Rows, Rows);
   EXPECT_EQ(Fresh.Terms, Saved);
   EXPECT_FALSE(Fresh.MenuItem(220)->Enabled);
@@ -289,6 +295,63 @@ TEST_F(SearchTermsTest, SavedSearchReloadsWithItsRowsTermsAndIndexes) {
   EXPECT_EQ(R.ReadString(), "Includes");
   EXPECT_EQ(R.ReadString(), Host.Captions.CheckBoxCaptions[2]);
   EXPECT_EQ(R.ReadInteger(), Rows[1].Term);
+}
+
+// A saved search, a quick report format and an image report format load while another reader
+// has the file open, over NFS (where a lock needs a descriptor opened for it), and on a file
+// system that cannot lock at all.
+void ExpectSavedFilesLoad(TSearchTerms& Terms, TReportHost& Host, TSearchList& List, const fs::path& Root) {
+  Terms.SelectField(1, 200);
+  const std::string Search = (Root / "shared.srh").string();
+  {
+    TCheckedModalScript Script;
+    Script.ExpectSaveFile("", (Root / "shared").string());
+    Script.ExpectMessage(TSearchTerms::SavedText, mrOk);
+    Terms.SaveSearchBtnClick();
+  }
+  TQuickReportSetup Setup(Host);
+  Setup.OnItemClick(110);
+  const std::string Layout = (Root / "shared.qrf").string();
+  {
+    TCheckedModalScript Script;
+    Script.ExpectSaveFile("", (Root / "shared").string());
+    Script.ExpectMessage(TQuickReportSetup::SavedText, mrOk);
+    Setup.SaveQuickReportBtnClick();
+  }
+  image_report::TImageReportFormat Format;
+  Format.ImageSpace = 35;
+  const std::string Images = (Root / "shared.rp1").string();
+  image_report::SaveImageReportFile(Images, Format);
+
+  const TFileStream Reading[] = {TFileStream(Search, fmOpenRead), TFileStream(Layout, fmOpenRead),
+                                 TFileStream(Images, fmOpenRead)};
+  TSearchTerms Fresh(Host, List);
+  Fresh.BuildFieldMenu();
+  LoadSavedSearch(Fresh, Search);
+  EXPECT_EQ(Fresh.Rows, Terms.Rows);
+  TQuickReportSetup Other(Host);
+  {
+    TCheckedModalScript Script;
+    Script.ExpectOpenFile("", Layout);
+    Script.ExpectMessage(TQuickReportSetup::LoadedText, mrOk);
+    Other.LoadBtnClick();
+  }
+  EXPECT_EQ(Other.Items, Setup.Items);
+  image_report::TImageReportFormat Loaded;
+  EXPECT_TRUE(image_report::LoadImageReportFile(Images, Loaded));
+  EXPECT_EQ(Loaded.ImageSpace, 35);
+}
+
+TEST_F(SearchTermsTest, SavedFilesLoadWhileAnotherReads) { ExpectSavedFilesLoad(*Terms, Host, List, Root); }
+
+TEST_F(SearchTermsTest, SavedFilesLoadOverNfs) {
+  if (!UnderNfsShim()) return;
+  ExpectSavedFilesLoad(*Terms, Host, List, Root);
+}
+
+TEST_F(SearchTermsTest, SavedFilesLoadWhereNothingCanBeLocked) {
+  if (!UnderNfsShim("nolock")) return;
+  ExpectSavedFilesLoad(*Terms, Host, List, Root);
 }
 
 // A file written value by value.

@@ -16,6 +16,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_list.h"
 #include "rtl_temp_folder.h"
+#include "tests/permissions_bind.h"
 
 namespace {
 
@@ -81,32 +82,6 @@ TEST(AtomicReplace, AFailingWriterKeepsTheOldFile) {
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
 }
 
-// The superuser writes where permissions forbid it through one capability, the override of
-// access checks: for the guard's life this thread goes without it (a thread's capabilities are
-// its own), keeping the one that lets it search every folder on the way.  Any other user is bound
-// by permissions anyway.
-class TPermissionsBind {
-public:
-  TPermissionsBind() {
-    if (geteuid() != 0) return;
-    Header.version = _LINUX_CAPABILITY_VERSION_3;
-    Header.pid = 0;
-    EXPECT_EQ(syscall(SYS_capget, &Header, Held), 0) << std::strerror(errno);
-    __user_cap_data_struct without[2] = {Held[0], Held[1]};
-    without[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    FChanged = syscall(SYS_capset, &Header, without) == 0;
-    EXPECT_TRUE(FChanged) << std::strerror(errno);
-  }
-  ~TPermissionsBind() {
-    if (FChanged) syscall(SYS_capset, &Header, Held);
-  }
-
-private:
-  __user_cap_header_struct Header{};
-  __user_cap_data_struct Held[2]{};
-  bool FChanged = false;
-};
-
 TEST(AtomicReplace, AReadOnlyFolderKeepsTheOldFile) {
   TTempFolder dir;
   const std::string name = dir.File("settings.ini");
@@ -156,12 +131,39 @@ TEST(AtomicReplace, AnOpenReaderKeepsItsOldContents) {
   EXPECT_EQ(ReadFileBytes(name), "version2!");
 }
 
+// Readers share: a descriptor open for reading only takes a shared lock (the one lock it can
+// hold on a network file system), whatever its share mode; writers an exclusive one.
 TEST(ShareLocks, MappingOfShareModes) {
-  EXPECT_EQ(ShareModeToFlock(fmShareCompat), LOCK_EX | LOCK_NB);
-  EXPECT_EQ(ShareModeToFlock(fmOpenRead | fmShareExclusive), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmShareCompat), LOCK_SH | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenRead | fmShareExclusive), LOCK_SH | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenRead | fmShareDenyRead), LOCK_SH | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenReadWrite | fmShareExclusive), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenWrite), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmCreate), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmCreate | fmShareDenyWrite), LOCK_SH | LOCK_NB);
   EXPECT_EQ(ShareModeToFlock(fmOpenReadWrite | fmShareDenyWrite), LOCK_SH | LOCK_NB);
-  EXPECT_EQ(ShareModeToFlock(fmShareDenyRead), LOCK_EX | LOCK_NB);
-  EXPECT_EQ(ShareModeToFlock(fmShareDenyNone), 0);
+  EXPECT_EQ(ShareModeToFlock(fmOpenWrite | fmShareDenyWrite), LOCK_EX | LOCK_NB);
+  EXPECT_EQ(ShareModeToFlock(fmOpenReadWrite | fmShareDenyNone), 0);
+}
+
+// Two readers of one file never keep each other out; a writer keeps readers out while it writes
+// (a sharing violation), and they read again once it is done.
+TEST(ShareLocks, ReadersShareAndAWriterExcludesThem) {
+  TTempFolder dir;
+  const std::string name = dir.File("search.srh");
+  AtomicWriteFile(name, "terms");
+  {
+    TFileStream first(name, fmOpenRead);
+    TFileStream second(name, fmOpenRead | fmShareExclusive);
+    EXPECT_EQ(second.Size(), 5);
+    EXPECT_THROW(TFileStream(name, fmCreate), EFCreateError);
+  }
+  {
+    TFileStream writer(name, fmOpenReadWrite);
+    EXPECT_THROW(TFileStream(name, fmOpenRead), EFOpenError);
+  }
+  TFileStream again(name, fmOpenRead);
+  EXPECT_EQ(again.Size(), 5);
 }
 
 TEST(ShareLocks, LockFileScopeExcludesAndReleases) {

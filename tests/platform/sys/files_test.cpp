@@ -378,17 +378,19 @@ TEST(RetryLoops, CountsAttemptsAndPauses) {
 
 // A share-mode lock taken by one process refuses the same share mode in another.
 TEST(ShareLocks, AnotherProcessIsRefusedWhileLocked) {
+  constexpr std::uint16_t Exclusive = 0x0012;  // fmOpenReadWrite | fmShareExclusive
+  constexpr std::uint16_t DenyWrite = 0x0022;  // fmOpenReadWrite | fmShareDenyWrite
   TScratchDir dir;
   dir.Write("queue", "");
   const std::string path = dir / "queue";
   int fd = ::open(path.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(LockForShareMode(fd, 0x0010 /* fmShareExclusive */));
+  ASSERT_EQ(LockForShareMode(fd, Exclusive), TLockOutcome::Locked);
   pid_t child = ::fork();
   if (child == 0) {
     int other = ::open(path.c_str(), O_RDWR);
-    bool refused = other >= 0 && !LockForShareMode(other, 0x0010);
-    bool shareRefused = other >= 0 && !LockForShareMode(other, 0x0020 /* deny write */);
+    bool refused = other >= 0 && LockForShareMode(other, Exclusive) == TLockOutcome::Held;
+    bool shareRefused = other >= 0 && LockForShareMode(other, DenyWrite) == TLockOutcome::Held;
     ::_exit(refused && shareRefused ? 0 : 1);
   }
   int status = 0;
@@ -398,7 +400,7 @@ TEST(ShareLocks, AnotherProcessIsRefusedWhileLocked) {
   child = ::fork();
   if (child == 0) {
     int other = ::open(path.c_str(), O_RDWR);
-    ::_exit(other >= 0 && LockForShareMode(other, 0x0010) ? 0 : 1);
+    ::_exit(other >= 0 && LockForShareMode(other, Exclusive) == TLockOutcome::Locked ? 0 : 1);
   }
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

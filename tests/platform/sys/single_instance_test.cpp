@@ -1,18 +1,21 @@
 #include "platform/sys/single_instance.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/nfs_shim.h"
 #include "tests/temp_path.h"
 #include "tests/wait_until.h"
 
@@ -49,16 +52,17 @@ TEST(SingleInstance, OneHolderPerName) {
   EXPECT_TRUE(second.Acquire());
 }
 
-// With an anchor, the token stays its holder's whatever becomes of its folder: emptied, or renamed
-// and made anew, it is taken by no other while the holder lives.
-TEST(SingleInstance, AnAnchoredTokenOutlivesItsFolder) {
+// With a lock file outside its folder, the token stays its holder's whatever becomes of its folder:
+// emptied, or renamed and made anew, it is taken by no other while the holder lives.  So too over
+// NFS, where only a descriptor open for writing can be locked exclusively.
+void ExpectTokenOutlivesItsFolder() {
   const std::string anchor = NewFolder();
-  const std::string folder = anchor + "/Temp";
+  const std::string folder = anchor + "/Temp", lock = anchor + "/prog.lock";
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  TSingleInstanceToken first("prog_S", folder, anchor);
+  TSingleInstanceToken first("prog_S", folder, lock);
   ASSERT_TRUE(first.Acquire());
   for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
-  TSingleInstanceToken second("prog_S", folder, anchor);
+  TSingleInstanceToken second("prog_S", folder, lock);
   EXPECT_FALSE(second.Acquire());
   ASSERT_EQ(::rename(folder.c_str(), (anchor + "/Temp.old").c_str()), 0);
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -68,6 +72,71 @@ TEST(SingleInstance, AnAnchoredTokenOutlivesItsFolder) {
   EXPECT_TRUE(second.Acquire());
   EXPECT_TRUE(TSingleInstanceToken::Exists("prog_S", folder));
   second.Release();
+  std::filesystem::remove_all(anchor);
+}
+
+TEST(SingleInstance, ATokenLockedOutsideItsFolderOutlivesIt) { ExpectTokenOutlivesItsFolder(); }
+
+TEST(SingleInstance, ATokenLockedOutsideItsFolderOutlivesItOverNfs) {
+  if (UnderNfsShim()) ExpectTokenOutlivesItsFolder();
+}
+
+// Where nothing can be locked the token is taken all the same, says so, and its socket file keeps
+// a second holder of the same folder out.
+TEST(SingleInstance, WhereNothingCanBeLockedTheSocketFileDecides) {
+  if (!UnderNfsShim("nolock")) return;
+  const std::string folder = NewFolder();
+  TSingleInstanceToken first("prog_S", folder, folder + "/prog.lock");
+  ASSERT_TRUE(first.Acquire());
+  EXPECT_EQ(first.Unlocked(), ENOLCK);
+  TSingleInstanceToken second("prog_S", folder, folder + "/prog.lock");
+  EXPECT_FALSE(second.Acquire());
+  first.Release();
+  EXPECT_TRUE(second.Acquire());
+  second.Release();
+  std::filesystem::remove_all(folder);
+}
+
+// No other account can hold the token: its lock file is this user's alone (0600), and what others
+// may open (the folder at 0755, a lock file this user opened to others) decides nothing.
+TEST(SingleInstance, NoOtherAccountCanHoldTheToken) {
+  const std::string anchor = NewFolder();
+  ASSERT_EQ(::chmod(anchor.c_str(), 0755), 0);
+  const std::string folder = anchor + "/Temp", lock = anchor + "/prog.lock";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  WriteWholeFile(lock, "");
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  // Someone who opened the lock file while it was open to them, and holds it.
+  const int stranger = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(stranger, LOCK_EX | LOCK_NB), 0);
+  const int folderLock = ::open(anchor.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(folderLock, LOCK_EX | LOCK_NB), 0);
+  TSingleInstanceToken token("prog_S", folder, lock);
+  EXPECT_TRUE(token.Acquire());
+  struct stat info {};
+  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  TSingleInstanceToken second("prog_S", folder, lock);
+  EXPECT_FALSE(second.Acquire()) << "the token's new lock file decides";
+  ::close(stranger);
+  ::close(folderLock);
+  if (::geteuid() != 0) {
+    std::filesystem::remove_all(anchor);
+    GTEST_SKIP() << "the part as another account (nobody) needs root";
+  }
+  // Another account cannot open the lock file at all.
+  const passwd* nobody = ::getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(2);
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    ::_exit(fd < 0 && errno == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody opened the lock file";
+  token.Release();
   std::filesystem::remove_all(anchor);
 }
 

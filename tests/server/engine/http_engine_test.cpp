@@ -20,6 +20,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "server/engine/cgi_handover.h"
+#include "tests/nfs_shim.h"
 #include "server/engine/http_text.h"
 #include "server/engine/request_api.h"
 
@@ -288,7 +289,9 @@ TEST_F(HttpEngineTest, LinesWrittenTogetherAreTheLinesWrittenOneByOne) {
   EXPECT_NE(again.find(" : two\r\n"), std::string::npos);
 }
 
-TEST_F(HttpEngineTest, LogKeepsOneOlderFilePastItsSize) {
+// Past its size the log is handed on to one older file, on a local disk, over NFS (where the lock
+// of the handing on needs a descriptor open for writing) and where nothing can be locked.
+void ExpectOneOlderLogPastItsSize(const std::string& Folder) {
   const std::string log = EngineLogFileName(), older = EngineOldLogFileName();
   EXPECT_EQ(older, log + ".1");
   WriteLogLine("first");
@@ -319,6 +322,16 @@ TEST_F(HttpEngineTest, LogKeepsOneOlderFilePastItsSize) {
   now = ReadWholeFile(log);
   EXPECT_EQ(LineCount(now), 1);
   EXPECT_NE(now.find(" : after\r\n"), std::string::npos);
+}
+
+TEST_F(HttpEngineTest, LogKeepsOneOlderFilePastItsSize) { ExpectOneOlderLogPastItsSize(Folder); }
+
+TEST_F(HttpEngineTest, LogKeepsOneOlderFileOverNfs) {
+  if (UnderNfsShim()) ExpectOneOlderLogPastItsSize(Folder);
+}
+
+TEST_F(HttpEngineTest, LogKeepsOneOlderFileWhereNothingCanBeLocked) {
+  if (UnderNfsShim("nolock")) ExpectOneOlderLogPastItsSize(Folder);
 }
 
 // In a process whose files are private (the server program's) the log folder it makes, the log

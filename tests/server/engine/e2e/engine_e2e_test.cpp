@@ -577,14 +577,14 @@ TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResiden
   }
 }
 
-// While no resident can start (another process holds the program folder, as a resident whose
+// While no resident can start (another process holds the resident's lock, as a resident whose
 // Temp was made anew does), each waiting request starts one resident at most, however long it
 // waits; a request that comes once one can start starts one, which serves them all.  A resident
 // killed with requests waiting is replaced by the waiters that saw it, one start each at most: the
 // request it ran is answered with the error reply, the waiting ones by its successor.
 TEST_F(EngineEndToEnd, WaitingRequestsStartOneResidentEachAndReplaceOneThatDies) {
-  const int folder = open(Database.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  const int lock = open((Program + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   constexpr int kWaiting = 10;
   std::vector<TReply> replies(kWaiting + 1);
   std::vector<std::thread> clients;
@@ -594,8 +594,8 @@ TEST_F(EngineEndToEnd, WaitingRequestsStartOneResidentEachAndReplaceOneThatDies)
   // Each waits for its reply, looking at the queue and the token about once a second.
   EXPECT_FALSE(WaitFor([this] { return Starts() > kWaiting; }, 5000)) << Starts() << " starts";
   EXPECT_GE(Starts(), 1);
-  EXPECT_TRUE(WaitFor([this] { return Residents().empty(); }, 20000)) << "a resident started beside the folder's holder";
-  close(folder);
+  EXPECT_TRUE(WaitFor([this] { return Residents().empty(); }, 20000)) << "a resident started beside the lock's holder";
+  close(lock);
   clients.emplace_back([this, &replies] { replies[kWaiting] = Curl("w", "id=last", {}, "wlast"); });
   for (std::thread& client : clients) client.join();
   for (int i = 0; i < kWaiting; ++i) EXPECT_EQ(replies[i].Body, "\r\nUA=w\r\nID=" + std::to_string(i) + "\r\nLEN=0\r\n") << i;
@@ -860,9 +860,10 @@ TEST_F(FullDiskEndToEnd, ReplyThatCannotBeWrittenGetsTheErrorReply) {
     std::sort(names.begin(), names.end());
     return names;
   };
-  // The queue and the resident's doorbell and token stay with the resident.
+  // The queue and the resident's doorbell and token stay with the resident (the token's lock file
+  // lies beside the program).
   const std::vector<std::string> expected = {"filler", "qnserver.exe_S", "qnserver.exe_S_bell",
-                                             "qnserver.exe_S_lock", "qnserver.exe_S_token"};
+                                             "qnserver.exe_S_token"};
   WaitFor([&] { return left() == expected; }, 2000);
   EXPECT_EQ(left(), expected);
   Empty();
