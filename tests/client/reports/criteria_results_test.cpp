@@ -219,6 +219,33 @@ TEST_F(SearchResultsTest, RowsOfAReplyThatLeavesRecordsOutOpenTheirOwnRecords) {
   EXPECT_EQ(Results->RowColor(2, Last), clNone);
 }
 
+// The rows have the keyboard when the window opens, and when the column chooser is done: Enter on
+// a row opens its record (no window of a button opens instead).
+TEST_F(SearchResultsTest, EnterOnARowOpensItsRecord) {
+  TReportWindows Windows(Host);
+  Windows.List.Add(Records[4].first, Records[4].second);
+  Windows.List.Add(Records[7].first, Records[7].second);
+  TSnapShot& R = Windows.SnapShot();
+  R.LoadSearchDisplay();
+  R.Show();
+  ASSERT_EQ(GetFocus(), R.SearchDisplay);
+  int Shown = 0;
+  Windows.Host.ShowRecordWindow = [&] { ++Shown; };
+  TCheckedModalScript Script;
+  R.SearchDisplay->SetRow(2);
+  HeadlessInput::Key(*R.SearchDisplay, VK_RETURN);
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Window->Number(), Records[7].first);
+  Script.ExpectForm("Select Spreadsheet Fields", [](TCustomForm& F) { F.SetModalResult(mrCancel); });
+  R.SelectListBTN->Click();
+  EXPECT_EQ(GetFocus(), R.SearchDisplay);
+  R.SearchDisplay->SetRow(1);
+  HeadlessInput::Key(*R.SearchDisplay, VK_RETURN);
+  EXPECT_EQ(Shown, 2);
+  EXPECT_EQ(Window->Number(), Records[4].first);
+  EXPECT_EQ(Script.Remaining(), 0);
+}
+
 TEST_F(SearchResultsTest, ARecordRemovedMeanwhileIsReported) {
   List.Add("ZZZZZZZZ", "Gone");
   ASSERT_TRUE(Results->LoadSearchDisplay());
