@@ -143,10 +143,12 @@ settled "$out/graph_second.png" "$gx" "$gy" "$gw" "$gh" || fail "the second char
 xdotool key Escape
 x11_poll 10 "Escape to close the graph window" not_shown '^Graph Function$' || fail "Escape did not close the graph window"
 
-# ---- A record opened from the results by keys: Return on the first row (the rows have the
-# keyboard); no button's window opens instead ----
+# ---- A record opened from the results: a click on the first row, then Return; no button's
+# window opens instead ----
 x11_must 10 "the results to have the keyboard again" has_keys "$results"
+xdotool mousemove $((rx + 75)) $((ry + 60 + 21 + 10)) click 1
 xdotool key Return
+x11_must 20 "Return on the results' first row to bring the record window forward" under_pointer "$main"
 x11_poll 20 "the record opened" x11_holds 'shot "$out/record_opened.png" "$mx" "$my" "$mw" "$mh" && ! same "$out/main_before.png" "$out/record_opened.png"' || true
 same "$out/main_before.png" "$out/record_opened.png" && fail "the record window did not change"
 settled "$out/record_opened.png" "$mx" "$my" "$mw" "$mh" || fail "the record window did not settle"
