@@ -69,6 +69,10 @@ TEdit* TSmallDialog::AddEditRow(const std::string& name, const std::string& capt
 
 void TSmallDialog::DoShow() {
   FActivated = false;
+  // OK and Cancel, made before the dialog's own controls, come last in the tab order: the
+  // keyboard starts in the first box, and Tab goes down the rows before it reaches the buttons.
+  OKBtn->SetTabOrder(ControlCount());
+  CancelBtn->SetTabOrder(ControlCount());
   TForm::DoShow();
 }
 
@@ -88,10 +92,9 @@ TSelectDateFormatForm::TSelectDateFormatForm(TComponent* AOwner)
   MonthFirst = MakeCaptioned<TRadioButton>(this, this, "MonthFirst", "MM/DD/YYYY", 20, 16, 200, 20);
   DayFirst = MakeCaptioned<TRadioButton>(this, this, "DayFirst", "DD/MM/YYYY", 20, 42, 200, 20);
   Fill = [this] {
-    if (DateFormat == "mm/dd/yyyy")
-      MonthFirst->SetChecked(true);
-    else
-      DayFirst->SetChecked(true);
+    TRadioButton* Chosen = DateFormat == "mm/dd/yyyy" ? MonthFirst : DayFirst;
+    Chosen->SetChecked(true);
+    FocusControl(Chosen);
   };
   Accept = [this] {
     DateFormat = MonthFirst->Checked() ? "mm/dd/yyyy" : "dd/mm/yyyy";

@@ -168,6 +168,8 @@ TEditDateRangeForm::TEditDateRangeForm(const std::string& Mask, const std::strin
   ClearBtn->OnClick = [this](TObject*) {
     FromDate->SetText("");
     ToDateE->SetText("");
+    // The keyboard goes to the emptied From box: Enter then accepts, rather than clearing again.
+    FocusControl(FromDate);
   };
   OKBtn->OnClick = [this](TObject*) {
     Result = DateRangeOK(FromDate->EditText(), ToDateE->EditText(), FEmpty);

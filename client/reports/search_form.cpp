@@ -205,6 +205,12 @@ void TSearch::ShowRows() {
     SearchGrid->SetCells(2, r, Rows[r].Value);
   }
   SearchResult->SetCaption(FTerms->SearchResult());
+  // The grid asks whether a cell takes typing as it steps onto the cell; the terms shown anew may
+  // have changed that for the cell it stands on (at first, the Field cell of the empty row).
+  TGridOptions Options = SearchGrid->Options();
+  if (FTerms->CanEditCell(SearchGrid->Row(), SearchGrid->Col())) Options << goEditing;
+  else Options >> goEditing;
+  if (!(Options == SearchGrid->Options())) SearchGrid->SetOptions(Options);
 }
 
 void TSearch::BuildFieldMenu() {

@@ -76,6 +76,14 @@ TSnapShot::TSnapShot(TReportWindows& Windows) : TForm(nullptr), FWindows(Windows
   };
   SelectListBTN->OnClick = [this](TObject*) { SelectListBTNClick(); };
   SearchDisplay->OnDblClickCell = [this](TObject*, int Row, int) { FResults->SearchDisplayDblClickCell(Row); };
+  // Enter on a row opens its record, as a double click does; the rows have the keyboard when the
+  // window opens.
+  SearchDisplay->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
+    if (Key != VK_RETURN || !Shift.Empty()) return;
+    Key = 0;
+    FResults->SearchDisplayDblClickCell(SearchDisplay->Row());
+  };
+  SetActiveControl(SearchDisplay);
   SearchDisplay->OnEndColumnSize = [this](TObject*, int) { FResults->KeepColumnWidths(); };
   SearchDisplay->OnGetCellColor = [this](TObject*, int Row, int, TGridDrawState State, TBrush& Brush, TFont&) {
     if (State.Contains(gdFixed)) return;
@@ -109,6 +117,7 @@ void TSnapShot::SelectListBTNClick() {
     Chooser.ShowModal();
   }
   LoadSearchDisplay();
+  FocusControl(SearchDisplay);
 }
 
 // ---- The column chooser ----------------------------------------------------------------------

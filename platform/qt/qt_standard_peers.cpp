@@ -833,6 +833,8 @@ class TQtButtonPeer : public TNativeBase, public TButtonPeer {
 public:
   TQtButtonPeer(TWinControl& control, QAbstractButton* button) : TNativeBase(control), FButton(button) {
     Adopt(button);
+    // Each radio button's widget stands alone in its own window: the group (which buttons turn
+    // off, where an arrow goes and what it checks) is the control's own, on every backend.
     if (auto* radio = qobject_cast<QRadioButton*>(button)) radio->setAutoExclusive(false);
     if (auto* box = qobject_cast<QCheckBox*>(button)) box->setTristate(true);
     QObject::connect(button, &QAbstractButton::clicked, button, [this] {

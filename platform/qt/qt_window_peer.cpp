@@ -339,7 +339,20 @@ void TQtWindowPeer::SetVisible(bool visible) {
   if (FWidget->parentWidget() || !visible) FWidget->setVisible(visible);
 }
 
-void TQtWindowPeer::SetEnabled(bool enabled) { FWidget->setEnabled(enabled); }
+void TQtWindowPeer::SetEnabled(bool enabled) {
+  FWidget->setEnabled(enabled);
+  if (!enabled) return;
+  // Qt takes the keyboard from a widget it disables (or whose parent it disables) and gives it to
+  // none, while the control keeps the focus: once enabled again, the focused control's widget has
+  // the keyboard again, or the keys would go nowhere.
+  TWinControl* focused = GetFocus();
+  if (!focused || !FControl.ContainsControl(focused) || !focused->HandleAllocated() || !focused->CanFocus()) return;
+  auto* peer = dynamic_cast<TQtWindowPeer*>(focused->Handle());
+  if (!peer || !peer->FWidget->isEnabled()) return;
+  QWidget* has = peer->FWidget->window()->focusWidget();
+  if (has && (has == peer->FWidget.get() || peer->FWidget->isAncestorOf(has))) return;
+  peer->SetFocus();
+}
 
 void TQtWindowPeer::SetParent(TWinControl* parent) {
   QWidget* w = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/modal_service.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/std_buttons.h"
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TCustomControl(AOwner) {
   SetVisible(false);
@@ -364,6 +365,20 @@ void TCustomForm::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
+namespace {
+// The enabled Cancel button among the controls within `parent` that is not shown.
+TButton* HiddenCancelButton(const TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    if (!c->Enabled()) continue;
+    if (auto* b = dynamic_cast<TButton*>(c); b && b->Cancel() && !b->Visible()) return b;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TButton* b = HiddenCancelButton(*w)) return b;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void TCustomForm::WndProc(TMessage& message) {
   switch (message.Msg) {
     case CM_RELEASE:
@@ -386,6 +401,17 @@ void TCustomForm::WndProc(TMessage& message) {
       if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
         if (FActiveControl && FActiveControl->Parent()) {
           FActiveControl->Parent()->SelectNext(FActiveControl, key == VK_RIGHT || key == VK_DOWN, false);
+          message.Result = 1;
+        }
+        return;
+      }
+      if (key == VK_ESCAPE) {
+        // A shown Cancel button takes it; a dialog whose Cancel button is hidden (a window with
+        // OK alone) is cancelled by it all the same, whichever control has the focus.
+        TCustomControl::WndProc(message);
+        if (message.Result != 0 || !KeyboardShiftState().Empty()) return;
+        if (TButton* cancel = HiddenCancelButton(*this)) {
+          cancel->Click();
           message.Result = 1;
         }
         return;

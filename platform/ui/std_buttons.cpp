@@ -1,6 +1,7 @@
 #include "platform/ui/std_buttons.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/forms.h"
 
@@ -142,12 +143,45 @@ void TRadioButton::SetChecked(bool value) {
   if (auto* peer = NativePeer<TButtonPeer>()) peer->SetCheckState(value ? 1 : 0);
   Invalidate();
   if (!value) return;
-  // The radio buttons on the same parent form one group.
+  // The radio buttons on the same parent form one group, whose checked button is its tab stop.
   if (TWinControl* parent = Parent())
     for (int i = 0; i < parent->ControlCount(); ++i)
-      if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i)); sibling && sibling != this)
+      if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i)); sibling && sibling != this) {
         sibling->SetChecked(false);
+        sibling->SetTabStop(false);
+      }
   Click();
+}
+
+void TRadioButton::WndProc(TMessage& m) {
+  // The arrows are the group's own (not the dialog's moves from control to control).
+  if (m.Msg == WM_GETDLGCODE) {
+    TButtonControl::WndProc(m);
+    m.Result |= DLGC_WANTARROWS;
+    return;
+  }
+  TButtonControl::WndProc(m);
+}
+
+void TRadioButton::KeyDown(WORD& Key, TShiftState Shift) {
+  TButtonControl::KeyDown(Key, Shift);
+  const bool forward = Key == VK_RIGHT || Key == VK_DOWN;
+  if ((!forward && Key != VK_LEFT && Key != VK_UP) || !Shift.Empty() || !Parent()) return;
+  // The buttons of the group that can take the focus, in tab order.
+  std::vector<TWinControl*> order;
+  Parent()->GetTabOrderList(order);
+  std::vector<TRadioButton*> group;
+  for (TWinControl* c : order)
+    if (auto* b = dynamic_cast<TRadioButton*>(c); b && b->Parent() == Parent() && (b == this || b->CanFocus()))
+      group.push_back(b);
+  const auto at = std::find(group.begin(), group.end(), this);
+  if (at == group.end()) return;
+  Key = 0;
+  const std::size_t n = group.size(), i = static_cast<std::size_t>(at - group.begin());
+  TRadioButton* next = group[forward ? (i + 1) % n : (i + n - 1) % n];
+  if (next == this) return;  // a group of one: nowhere to go
+  next->SetFocus();
+  next->UserClick();
 }
 
 // ---- TCustomGroupBox ------------------------------------------------------------------------

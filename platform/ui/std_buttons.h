@@ -1,6 +1,9 @@
 // Push buttons, check boxes, radio buttons, group boxes and radio groups. A check box fires
 // OnClick for every change of its state, from the user or from code; a radio button fires it
-// when it becomes checked, and turns off the radio buttons beside it on the same parent.
+// when it becomes checked, and turns off the radio buttons beside it on the same parent. The
+// radio buttons of one parent are one group: the checked one is its tab stop, and an arrow key
+// moves the focus to the next (Right, Down) or previous (Left, Up) button of the group, round
+// at the ends, and checks it.
 #pragma once
 
 #include <memory>
@@ -97,6 +100,8 @@ public:
 protected:
   void UserClick() override { SetChecked(true); }
   int CheckState() const override { return FChecked ? 1 : 0; }
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void WndProc(TMessage& message) override;
 
 private:
   bool FChecked = false;

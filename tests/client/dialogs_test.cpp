@@ -74,8 +74,13 @@ TEST_F(DialogsTest, DateFormatPreselectsTheDatabasesOrderAndGivesTheChosenOne) {
     Run<TSelectDateFormatForm>(form, "Select Date Format", [&](TSelectDateFormatForm& f) {
       EXPECT_EQ(f.MonthFirst->Checked(), monthFirst) << format;
       EXPECT_EQ(f.DayFirst->Checked(), !monthFirst) << format;
-      f.MonthFirst->SetChecked(!monthFirst);
-      f.OKBtn->Click();
+      // By keys: the keyboard starts on the chosen order; an arrow moves to the other one and
+      // chooses it, and Enter confirms what the dot shows.
+      TRadioButton* chosen = monthFirst ? f.MonthFirst : f.DayFirst;
+      ASSERT_EQ(GetFocus(), chosen) << format;
+      HeadlessInput::Key(*chosen, monthFirst ? VK_DOWN : VK_UP);
+      ASSERT_EQ(GetFocus(), monthFirst ? f.DayFirst : f.MonthFirst) << format;
+      HeadlessInput::Key(*GetFocus(), VK_RETURN);
     });
     EXPECT_EQ(form.DateFormat, monthFirst ? "dd/mm/yyyy" : "mm/dd/yyyy");
   }
@@ -162,8 +167,18 @@ TEST_F(DialogsTest, QuantityGivesASignedWholeNumberOrNothing) {
     Run<TEditQuantityForm>(form, "Edit Quantity", [&](TEditQuantityForm& f) {
       EXPECT_EQ(f.FieldLabel->Caption(), "Quantity");
       f.AmountBox->SetText(text);
-      if (remove) f.RemoveBtn->SetChecked(true);
-      f.OKBtn->Click();
+      if (!remove) {
+        f.OKBtn->Click();
+        return;
+      }
+      // By keys: Tab from the amount to Add (the checked one), Right to Remove, which it checks;
+      // Enter confirms.
+      ASSERT_EQ(GetFocus(), f.AmountBox);
+      HeadlessInput::Key(*f.AmountBox, VK_TAB);
+      ASSERT_EQ(GetFocus(), f.AddBtn);
+      HeadlessInput::Key(*f.AddBtn, VK_RIGHT);
+      ASSERT_EQ(GetFocus(), f.RemoveBtn);
+      HeadlessInput::Key(*f.RemoveBtn, VK_RETURN);
     });
     EXPECT_EQ(form.Amount, amount) << text;
   }
@@ -197,6 +212,12 @@ TEST_F(DialogsTest, EmailSettingsStartFromTheMailComponentAndAreKept) {
       EXPECT_EQ(f.MailServer->Text(), "mail.example");
       EXPECT_EQ(f.MailPort->Text(), "2525");
       EXPECT_EQ(f.SenderName->Text(), "");
+      // The keyboard starts in the first box, and Tab goes down the rows.
+      ASSERT_EQ(GetFocus(), f.MailServer);
+      for (TEdit* next : {f.MailPort, f.SenderName, f.SenderEmail}) {
+        HeadlessInput::Key(*GetFocus(), VK_TAB);
+        ASSERT_EQ(GetFocus(), next);
+      }
       f.SenderEmail->SetText("me@example.org");
       f.OKBtn->Click();
     });
@@ -351,7 +372,10 @@ TEST_F(DialogsTest, ServerSettingsSayWhoCanReachTheServer) {
           boldHeading = c->Font.Style.Contains(fsBold) && c->Font.Height < f.Explanation->Font().Height();
         if (c->Text == "web ") plainText = !c->Font.Style.Contains(fsBold);
       }
-      f.OKBtn->Click();
+      // Escape closes the window, whose Cancel is hidden, wherever the keyboard is.
+      ASSERT_NE(GetFocus(), nullptr);
+      HeadlessInput::Key(*GetFocus(), VK_ESCAPE);
+      EXPECT_EQ(f.ModalResult(), mrCancel);
     });
     EXPECT_TRUE(boldHeading) << listen;
     EXPECT_TRUE(plainText) << listen;

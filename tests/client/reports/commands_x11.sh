@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The main window's server, settings and tool commands of the installed client on a real X
 # server, each opened from its menu or tool bar button as a person does: Set Server Name,
-# Database Information, Local Server Settings, Email Account Settings, Select Date Format,
+# Database Information, Local Server Settings (closed by Escape), Email Account Settings (what is
+# typed as it opens goes into its first box), Select Date Format,
 # Calculator, Calendar, the CD player, the help page (with no program to open it, then through the
-# redirect page and the desktop's opener, here a recording stand-in), Reset Application (No, then Yes) and Database Login.  A
+# redirect page and the desktop's opener, here a recording stand-in), Reset Application (No, then Yes),
+# Database Login and About (closed by Escape).  A
 # screenshot of every window is saved; the settings key is checked after the close.
 # Usage: commands_x11.sh SOURCE_DIR BUILD_DIR MAKE_DATABASE OUTPUT_FOLDER
 set -euo pipefail
@@ -37,10 +39,24 @@ xdotool key Return
 gone '^Enter Server Name$'
 
 visit c 3 "Please enter database information:" database_information Escape
-visit c 4 "Server Settings" server_settings Return
+# (Server Settings and About show OK alone: Escape closes them all the same.)
+visit c 4 "Server Settings" server_settings Escape
 
 # ---- Utilities ----
-visit u 4 "Email Settings" email_settings Escape
+# Email Account Settings: what is typed at once goes into its first box (Mail Server), and Tab
+# goes down its rows (to Mail Port); Return keeps them.
+menu u 4
+w=$(window "Email Settings") || fail "no window 'Email Settings'"
+painted "$w"
+takes_keys "$w"
+xdotool type --delay 30 "smtp.example.org"
+xdotool key Tab ctrl+a
+xdotool type --delay 30 "2525"
+snap email_settings "$w"
+xdotool key Return
+gone '^Email Settings$'
+until_in "$out/config/QuillonClient.ini" "^MailServer=smtp.example.org"
+grep -q "^MailPort=2525" "$out/config/QuillonClient.ini" || fail "the mail port typed after Tab was not kept"
 visit u 6 "Select Date Format" select_date_format Escape
 visit u 1 Calculator calculator Escape
 
@@ -115,6 +131,8 @@ xdotool key Return
 gone '^Login$'
 geometry "$main"
 settled "$out/main_after.png" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "the main window did not stop changing after the second login"
+
+visit a 1 "About" about Escape
 
 # ---- Close: the server name chosen is kept ----
 menu c 5

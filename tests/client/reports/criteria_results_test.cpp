@@ -11,6 +11,7 @@
 
 #include "client/core/record_window.h"
 #include "platform/headless/headless_peer.h"
+#include "platform/ui/application.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/edits.h"
 #include "platform/ui/list_controls.h"
@@ -219,6 +220,33 @@ TEST_F(SearchResultsTest, RowsOfAReplyThatLeavesRecordsOutOpenTheirOwnRecords) {
   EXPECT_EQ(Results->RowColor(2, Last), clNone);
 }
 
+// The rows have the keyboard when the window opens, and when the column chooser is done: Enter on
+// a row opens its record (no window of a button opens instead).
+TEST_F(SearchResultsTest, EnterOnARowOpensItsRecord) {
+  TReportWindows Windows(Host);
+  Windows.List.Add(Records[4].first, Records[4].second);
+  Windows.List.Add(Records[7].first, Records[7].second);
+  TSnapShot& R = Windows.SnapShot();
+  R.LoadSearchDisplay();
+  R.Show();
+  ASSERT_EQ(GetFocus(), R.SearchDisplay);
+  int Shown = 0;
+  Windows.Host.ShowRecordWindow = [&] { ++Shown; };
+  TCheckedModalScript Script;
+  R.SearchDisplay->SetRow(2);
+  HeadlessInput::Key(*R.SearchDisplay, VK_RETURN);
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Window->Number(), Records[7].first);
+  Script.ExpectForm("Select Spreadsheet Fields", [](TCustomForm& F) { F.SetModalResult(mrCancel); });
+  R.SelectListBTN->Click();
+  EXPECT_EQ(GetFocus(), R.SearchDisplay);
+  R.SearchDisplay->SetRow(1);
+  HeadlessInput::Key(*R.SearchDisplay, VK_RETURN);
+  EXPECT_EQ(Shown, 2);
+  EXPECT_EQ(Window->Number(), Records[4].first);
+  EXPECT_EQ(Script.Remaining(), 0);
+}
+
 TEST_F(SearchResultsTest, ARecordRemovedMeanwhileIsReported) {
   List.Add("ZZZZZZZZ", "Gone");
   ASSERT_TRUE(Results->LoadSearchDisplay());
@@ -403,6 +431,36 @@ TEST_F(SearchWindowKeysTest, TheKeyThatOpensSelectRangeGoesIntoIt) {
   });
   S.GetValue();
   EXPECT_EQ(Shown, "");
+}
+
+// A key on the Field cell of a new window opens the field menu and types nothing into the cell:
+// the field chosen from the menu by keys shows there, and what is typed next opens no editor in
+// it.
+TEST_F(SearchWindowKeysTest, TheKeyThatOpensTheFieldMenuLeavesTheFieldCellAlone) {
+  TReportWindows Windows(Host);
+  TSearch& S = Windows.Search();
+  S.FormActivate();
+  ASSERT_EQ(S.SearchGrid->Col(), 0);
+  ASSERT_EQ(S.SearchGrid->Row(), 1);
+  const auto TypeKey = [&](char Key) {
+    S.SearchGrid->Perform(WM_KEYDOWN, static_cast<WPARAM>(std::toupper(Key)));
+    S.SearchGrid->Perform(WM_CHAR, static_cast<WPARAM>(Key));
+  };
+  TypeKey('x');
+  EXPECT_FALSE(S.SearchGrid->EditorMode());
+  ASSERT_TRUE(S.ActTimer->Enabled());
+  TCheckedModalScript Script;
+  Script.ExpectMenu("FieldMenu", Host.Captions.DetailNames[1]);
+  S.ActTimer->OnTimer(S.ActTimer);
+  GetApplication().ProcessMessages();  // the chosen item's click comes from the loop
+  EXPECT_EQ(S.SearchGrid->Cells(0, 1), Host.Captions.DetailNames[1]);
+  TypeKey('a');
+  EXPECT_FALSE(S.SearchGrid->EditorMode());
+  EXPECT_EQ(S.SearchGrid->Cells(0, 1), Host.Captions.DetailNames[1]);
+  EXPECT_EQ(S.Terms().Rows[1].Field, Host.Captions.DetailNames[1]);
+  Script.ExpectMenu("FieldMenu", "");  // the key opens the menu again; nothing is chosen
+  S.ActTimer->OnTimer(S.ActTimer);
+  EXPECT_EQ(Script.Remaining(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "client/reports/search_form.h"
 #include "client/reports/search_results_form.h"
 #include "controls/grid/cell_spin.h"
+#include "platform/headless/headless_peer.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typed_stream.h"
@@ -268,6 +269,17 @@ TEST(QuickReportRows, HeaderFooterCaptionsAndTheDateRangeDialog) {
   EXPECT_TRUE(Ordered.OrderLabel->Visible());
   EXPECT_EQ(Ordered.OrderLabel->Caption(), "DD/MM");
   EXPECT_EQ(Ordered.FromDate->Hint(), "DD/MM");
+  // Clear (pressed by Enter where it has the keyboard) empties both boxes and hands the keyboard
+  // to From: the next Enter accepts the emptied range rather than clearing again.
+  TEditDateRangeForm Cleared("!90/00;1;_", "03/01", "04/30");
+  Cleared.Show();
+  Cleared.ClearBtn->SetFocus();
+  HeadlessInput::Key(*Cleared.ClearBtn, VK_RETURN);
+  EXPECT_EQ(Cleared.FromDate->Text(), Ordered.FromDate->Text());  // the mask's blanks alone
+  EXPECT_EQ(GetFocus(), Cleared.FromDate);
+  HeadlessInput::Key(*GetFocus(), VK_RETURN);
+  EXPECT_EQ(Cleared.ModalResult(), mrOk);
+  EXPECT_EQ(Cleared.Result.Range, "");
 }
 
 TEST(QuickReportPreview, PagesHeaderKeptWhenSwitchedOffAndPageOne) {

@@ -2,8 +2,8 @@
 # The search and report windows of the installed client as a person uses them, on a real X
 # server: a database of 300 generated records, the login, a search of three terms (the record
 # name, a category from the value menu, a status), the search results, the graph window from
-# them (its tree of the descriptions shown, a node double-clicked and charted), a record opened
-# from them, a quick report of three columns generated and paged through in its preview; the
+# them (its tree of the descriptions shown, a node double-clicked and charted, Escape closing it), a
+# record opened from them by Return, a quick report of three columns generated and paged through in its preview; the
 # search windows open in the middle of the screen and the replies are kept in the installation's
 # "Work" folder.  Screenshots of the search window, the results, the graph, the record and the
 # report preview are saved.
@@ -139,14 +139,20 @@ grep -q "^0,0,condition" "$out/R/Work/logsend.txt" || fail "the second descripti
 x11_poll 20 "the second chart" x11_holds 'shot "$out/graph_second.png" "$gx" "$gy" "$gw" "$gh" && ! same "$out/graph.png" "$out/graph_second.png"' || true
 same "$out/graph.png" "$out/graph_second.png" && fail "the chart did not change for the second description"
 settled "$out/graph_second.png" "$gx" "$gy" "$gw" "$gh" || fail "the second chart did not settle"
-xdotool mousemove $((gx + 380)) $((gy + 14)) click 1
-gone '^Graph Function$'
+# Escape closes it, the tree having the keyboard (it was disabled while the chart was asked for).
+xdotool key Escape
+x11_poll 10 "Escape to close the graph window" not_shown '^Graph Function$' || fail "Escape did not close the graph window"
 
-# ---- A record opened from the results ----
-xdotool mousemove $((rx + 75)) $((ry + 60 + 21 + 10)) click --repeat 2 --delay 80 1
+# ---- A record opened from the results: a click on the first row, then Return; no button's
+# window opens instead ----
+x11_must 10 "the results to have the keyboard again" has_keys "$results"
+xdotool mousemove $((rx + 75)) $((ry + 60 + 21 + 10)) click 1
+xdotool key Return
+x11_must 20 "Return on the results' first row to bring the record window forward" under_pointer "$main"
 x11_poll 20 "the record opened" x11_holds 'shot "$out/record_opened.png" "$mx" "$my" "$mw" "$mh" && ! same "$out/main_before.png" "$out/record_opened.png"' || true
 same "$out/main_before.png" "$out/record_opened.png" && fail "the record window did not change"
 settled "$out/record_opened.png" "$mx" "$my" "$mw" "$mh" || fail "the record window did not settle"
+not_shown '^Select Spreadsheet Fields$' || fail "Return on a row of the results opened Select Spreadsheet Fields"
 
 # ---- The quick report from the results window ----
 # The record window came forward over the results (both sit in the middle of the screen): the

@@ -12,7 +12,8 @@
 #   keys alone on the second line: Up from the first value stays among the values (a line's ID
 #   typed there would send the edit to that line), Tab leaves the grid and Return on OK finishes;
 # - a click on Quantity, "5" typed at once: all in Edit Quantity's amount, Return adds it; so too
-#   with the window manager stalled for seconds from the click on (Escape then); a click on
+#   with the window manager stalled for seconds from the click on (Escape then); by keys alone,
+#   "1", Tab, Right (the radio group's Remove, checked by the arrow), Return removes one; a click on
 #   Barcode, "4242" typed at once: all in Edit Barcode's Barcode box;
 # - the search window: a click on a Value cell opens "Select Range", and "Maker 1" typed at once
 #   (no wait after the click) is all in its From box; a key on the current Value cell opens it
@@ -23,7 +24,7 @@
 # Each check is made and reported, and the test fails at the end when any did not hold; the
 # database is read back after the close.  Screenshots: copy_number.png, copy_pictures.png,
 # editable_record.png, readonly_record.png, row_editor_end.png, row_editor_keys.png,
-# quantity_typed.png, quantity_stalled.png, barcode_typed.png, range_typed.png, range_key_typed.png,
+# quantity_typed.png, quantity_stalled.png, quantity_keys.png, barcode_typed.png, range_typed.png, range_key_typed.png,
 # range_ok_focused.png, range_specific_typed.png, copy_refused_box.png, price_copied.png.
 # Usage: copies_x11.sh SOURCE_DIR BUILD_DIR MAKE_COPIES_DATABASE OUTPUT_FOLDER
 set -euo pipefail
@@ -231,6 +232,19 @@ xdotool type --delay 12 "5"
 x11_nap 4
 kill -CONT "$wm"
 quantity_typed quantity_stalled "while the desktop held it back" Escape
+# By keys alone: "1", Tab to the group of Add and Remove (on Add, the checked one), Right (to
+# Remove, which it checks), Return: the quantity goes down by one.
+xdotool mousemove $((mx + number_x + 60)) $((my + quantity_y + 7)) click 1
+quantity=$(window "Edit Quantity") || fail "a click on Quantity showed no Edit Quantity box"
+painted "$quantity"
+x11_must 10 "Edit Quantity to have the keyboard" has_keys "$quantity"
+xdotool type --delay 12 "1"
+xdotool key Tab Right
+drawn "$out/quantity_keys.png" "$quantity"  # the dot and the focus frame both on Remove
+xdotool key Return
+gone '^Edit Quantity$'
+menu_bar_enabled
+step "Edit Quantity by keys: 1, Tab, Right, Return"
 xdotool mousemove $((mx + barcode_x)) $((my + barcode_y)) click 1 type --delay 12 "4242"
 barcode=$(window "Edit Barcode") || {
   geometry "$main"
@@ -358,7 +372,8 @@ grep -q "|0,2,2|1,2,1|2,2,9|" <<< "$copy_line" ||
   fault "the second line does not hold the keys' edit (Part 1, Quantity 9): $(cut -f7 <<< "$copy_line")"
 [ "$(grep -o '|0,[0-9]*,' <<< "|$(cut -f7 <<< "$copy_line")" | wc -l)" = 2 ] ||
   fault "the copy has other lines than its two: $(cut -f7 <<< "$copy_line")"
-[ "$(cut -f9 <<< "$copy_line")" = 8 ] || fault "the copy stored Quantity '$(cut -f9 <<< "$copy_line")', not 3 + 5"
+[ "$(cut -f9 <<< "$copy_line")" = 7 ] ||
+  fault "the copy stored Quantity '$(cut -f9 <<< "$copy_line")', not 3 + 5 - 1 (the 1 removed by keys)"
 [ "$(cut -f10 <<< "$copy_line")" = 4242 ] || fault "the copy stored Barcode '$(cut -f10 <<< "$copy_line")', not 4242"
 [ "$(cut -f6 <<< "$copy_line")" = 0 ] || fault "the copy stayed read-only"
 second_copy=$(grep -P "^[^\t]*\tBrass Lamp \(1\) \(1\)\t" "$out/database.txt" || true)

@@ -562,6 +562,36 @@ TEST(QtForms, AModelessWindowShownFromAModalWindowTakesInput) {
 }
 
 
+// A focused control that is disabled for a while (as a window's tree is while it waits for a
+// reply), or whose parent is, has the keys again once enabled: Qt gave its keyboard to no widget.
+TEST(QtForms, AFocusedControlDisabledForAWhileHasTheKeysAgain) {
+  TForm form(nullptr);
+  form.SetBounds(60, 60, 300, 200);
+  auto* panel = new TCustomControl(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 200, 150);
+  auto* tree = new TCustomControl(&form);
+  tree->SetParent(panel);
+  tree->SetBounds(10, 10, 100, 100);
+  tree->SetTabStop(true);
+  std::vector<WORD> keys;
+  tree->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  form.Show();
+  tree->SetFocus();
+  QApplication::processEvents();
+  QWindow* window = FormPeerOf(form)->Window()->windowHandle();
+  for (TWinControl* off : {static_cast<TWinControl*>(tree), static_cast<TWinControl*>(panel)}) {
+    off->SetEnabled(false);
+    QApplication::processEvents();
+    off->SetEnabled(true);
+    QApplication::processEvents();
+    EXPECT_EQ(GetFocus(), tree);
+    keys.clear();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(keys, std::vector<WORD>{VK_ESCAPE}) << (off == tree ? "the control disabled" : "its parent disabled");
+  }
+}
+
 TEST(QtForms, AWindowHeldForTheOneOpeningOverItPaintsAfterIt) {
   std::vector<std::string> log;
   TForm behind(nullptr);

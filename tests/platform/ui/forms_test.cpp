@@ -450,6 +450,109 @@ TEST_F(FormsTest, EnterAndEscapePressTheDefaultAndCancelButtonsUnlessTheControlW
   EXPECT_EQ(chars, 1);
 }
 
+// Escape cancels a dialog whose Cancel button is hidden (a window with OK alone), whichever
+// control has the focus; a control that wants the key keeps it, and a disabled Cancel or none
+// leaves the dialog open.
+TEST_F(FormsTest, EscapeCancelsThroughAHiddenCancelButton) {
+  TForm form(nullptr);
+  auto* edit = new TTestEdit(&form);
+  edit->SetParent(&form);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  auto* panel = new TCustomControl(&form);
+  panel->SetParent(&form);
+  auto* cancel = new TButton(&form);
+  cancel->SetParent(panel);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  cancel->SetVisible(false);
+  int cancels = 0;
+  cancel->OnClick = [&](TObject*) { ++cancels; };
+  form.Show();
+  ASSERT_EQ(GetFocus(), edit);
+  HeadlessInput::Key(*edit, VK_ESCAPE);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(form.ModalResult(), mrCancel);
+  form.SetModalResult(mrNone);
+  ok->SetFocus();
+  HeadlessInput::Key(*ok, VK_ESCAPE);
+  EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(form.ModalResult(), mrCancel);
+  // An editor that takes every key keeps Escape.
+  form.SetModalResult(mrNone);
+  edit->WantReturns = true;
+  edit->SetFocus();
+  HeadlessInput::Key(*edit, VK_ESCAPE);
+  EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(edit->Keys.back(), VK_ESCAPE);
+  edit->WantReturns = false;
+  // A disabled Cancel cancels nothing, nor does a shifted Escape.
+  cancel->SetEnabled(false);
+  HeadlessInput::Key(*edit, VK_ESCAPE);
+  cancel->SetEnabled(true);
+  HeadlessInput::Key(*edit, VK_ESCAPE, TShiftState{ssShift});
+  EXPECT_EQ(cancels, 2);
+  EXPECT_EQ(form.ModalResult(), mrNone);
+}
+
+// The radio buttons of one parent are a group: Tab reaches its checked button and leaves the
+// group from there; an arrow moves the focus round the group, skipping a disabled button, and
+// checks the button it reaches (its click fires), so that Enter confirms what the dot shows.
+TEST_F(FormsTest, ArrowsInARadioGroupMoveTheFocusAndChoose) {
+  TForm form(nullptr);
+  auto* edit = new TTestEdit(&form);
+  edit->SetParent(&form);
+  TRadioButton* radios[3];
+  std::vector<std::string> clicks;
+  for (int i = 0; i < 3; ++i) {
+    radios[i] = new TRadioButton(&form);
+    radios[i]->SetParent(&form);
+    radios[i]->OnClick = [&clicks, i](TObject*) { clicks.push_back("r" + std::to_string(i)); };
+  }
+  TRadioButton *add = radios[0], *remove = radios[1], *third = radios[2];
+  auto* other = new TCustomControl(&form);  // a second group
+  other->SetParent(&form);
+  auto* alone = new TRadioButton(&form);
+  alone->SetParent(other);
+  alone->SetChecked(true);
+  auto* ok = new TButton(&form);
+  ok->SetParent(&form);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  add->SetChecked(true);
+  clicks.clear();
+  form.Show();
+  ASSERT_EQ(GetFocus(), edit);
+  HeadlessInput::Key(*edit, VK_TAB);
+  ASSERT_EQ(GetFocus(), add);
+  HeadlessInput::Key(*add, VK_RIGHT);
+  EXPECT_EQ(GetFocus(), remove);
+  EXPECT_TRUE(remove->Checked());
+  EXPECT_FALSE(add->Checked());
+  EXPECT_TRUE(alone->Checked());  // another group's button is not touched
+  third->SetEnabled(false);
+  HeadlessInput::Key(*remove, VK_DOWN);  // past the disabled one, round to the first
+  EXPECT_EQ(GetFocus(), add);
+  EXPECT_TRUE(add->Checked());
+  HeadlessInput::Key(*add, VK_UP);  // back round the end
+  EXPECT_EQ(GetFocus(), remove);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"r1", "r0", "r1"}));
+  // Tab leaves the group from its checked button (the others are no tab stops).
+  HeadlessInput::Key(*remove, VK_TAB);
+  EXPECT_EQ(GetFocus(), alone);
+  // Alone in its group, a button keeps the focus at an arrow.
+  HeadlessInput::Key(*alone, VK_LEFT);
+  EXPECT_EQ(GetFocus(), alone);
+  remove->SetFocus();
+  HeadlessInput::Key(*remove, VK_LEFT);
+  HeadlessInput::Key(*add, VK_RETURN);
+  EXPECT_EQ(form.ModalResult(), mrOk);
+  EXPECT_TRUE(add->Checked());
+  EXPECT_FALSE(remove->Checked());
+}
+
 TEST_F(FormsTest, KeyPreviewGivesTheFormTheKeysFirst) {
   TForm form(nullptr);
   auto* edit = new TTestEdit(&form);
