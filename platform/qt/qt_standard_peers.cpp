@@ -787,9 +787,11 @@ private:
   class TComboWidget : public TOurs<QComboBox> {
   public:
     explicit TComboWidget(TQtComboPeer& peer) : FPeer(peer) {}
+    // The control hears of the drop-down before the list shows, so that a list it fills then
+    // opens with its items.
     void showPopup() override {
-      QComboBox::showPopup();
       if (!FPeer.Pushing()) FPeer.Guard([&] { FPeer.Combo().PeerDroppedDown(true); });
+      QComboBox::showPopup();
     }
     void hidePopup() override {
       QComboBox::hidePopup();
