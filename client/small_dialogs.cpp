@@ -242,16 +242,17 @@ std::string UnreachedReason(int code) {
 }
 }  // namespace
 
-TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwner, "Server Settings", 460, 318) {
+TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwner, "Server Settings", 460, 350) {
   SetName("ServerSettingsForm");
   URLLabel = MakeCaptioned<TLabel>(this, this, "URLLabel", "Online URL:", 14, 17, 120, 15);
   URLBox = Make<TEdit>(this, this, "URLBox", 14, 36, 346, 21);
   URLBox->SetReadOnly(true);
   CopyURLBtn = MakeCaptioned<TButton>(this, this, "CopyURLBtn", "Copy URL", 366, 34, 80, 25);
   CopyURLBtn->OnClick = [this](TObject* s) { CopyURLBtnClick(s); };
-  Explanation = Make<TMarkupLabel>(this, this, "Explanation", 14, 68, 432, 110);
-  MakeCaptioned<TLabel>(this, this, "AddressTitle", "This computer's addresses:", 14, 186, 200, 15);
-  AddressList = Make<TListBox>(this, this, "AddressList", 14, 204, 200, 60);
+  // Room for the explanation, why the public address is not known and what is shown instead.
+  Explanation = Make<TMarkupLabel>(this, this, "Explanation", 14, 68, 432, 142);
+  MakeCaptioned<TLabel>(this, this, "AddressTitle", "This computer's addresses:", 14, 218, 200, 15);
+  AddressList = Make<TListBox>(this, this, "AddressList", 14, 236, 200, 60);
   CancelBtn->SetVisible(false);
   PlaceButtons(false);
   const char* listen = std::getenv("QN_LISTEN");
