@@ -226,16 +226,36 @@ TEmailSettingsForm::TEmailSettingsForm(TComponent* AOwner) : TSmallDialog(AOwner
 
 // ---- Server settings -----------------------------------------------------------------------
 
-TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwner, "Server Settings", 460, 318) {
+namespace {
+// Why a page could not be reached, in a person's words, by the socket library's error number.
+std::string UnreachedReason(int code) {
+  switch (code) {
+    case winsock::WSAECONNREFUSED: return "nothing answers at that address";
+    case winsock::WSAETIMEDOUT: return "it did not answer in time";
+    case winsock::WSAENETDOWN:
+    case winsock::WSAENETUNREACH:
+    case winsock::WSAEHOSTDOWN:
+    case winsock::WSAEHOSTUNREACH: return "this computer's network does not reach it";
+    case winsock::WSAHOST_NOT_FOUND:
+    case winsock::WSATRY_AGAIN:
+    case winsock::WSANO_RECOVERY:
+    case winsock::WSANO_DATA: return "no computer of that name was found";
+    default: return "it could not be reached";
+  }
+}
+}  // namespace
+
+TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwner, "Server Settings", 460, 350) {
   SetName("ServerSettingsForm");
   URLLabel = MakeCaptioned<TLabel>(this, this, "URLLabel", "Online URL:", 14, 17, 120, 15);
   URLBox = Make<TEdit>(this, this, "URLBox", 14, 36, 346, 21);
   URLBox->SetReadOnly(true);
   CopyURLBtn = MakeCaptioned<TButton>(this, this, "CopyURLBtn", "Copy URL", 366, 34, 80, 25);
   CopyURLBtn->OnClick = [this](TObject* s) { CopyURLBtnClick(s); };
-  Explanation = Make<TMarkupLabel>(this, this, "Explanation", 14, 68, 432, 110);
-  MakeCaptioned<TLabel>(this, this, "AddressTitle", "This computer's addresses:", 14, 186, 200, 15);
-  AddressList = Make<TListBox>(this, this, "AddressList", 14, 204, 200, 60);
+  // Room for the explanation, why the public address is not known and what is shown instead.
+  Explanation = Make<TMarkupLabel>(this, this, "Explanation", 14, 68, 432, 142);
+  MakeCaptioned<TLabel>(this, this, "AddressTitle", "This computer's addresses:", 14, 218, 200, 15);
+  AddressList = Make<TListBox>(this, this, "AddressList", 14, 236, 200, 60);
   CancelBtn->SetVisible(false);
   PlaceButtons(false);
   const char* listen = std::getenv("QN_LISTEN");
@@ -258,10 +278,14 @@ TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwn
       }
       Reply = Web->Body().DataString();
       return true;
+    } catch (const ENetTimedOutError&) {
+      FetchError = "it did not answer within " + std::to_string(Web->TimeOut()) + " seconds";
+    } catch (const EWinsockError& e) {
+      FetchError = UnreachedReason(e.Code);
     } catch (const std::exception& e) {
       FetchError = e.what();
-      return false;
     }
+    return false;
   };
   LocalAddresses = [] {
     std::vector<std::string> addresses;
@@ -298,13 +322,15 @@ TServerSettingsForm::TServerSettingsForm(TComponent* AOwner) : TSmallDialog(AOwn
                "reach it from the Internet, your router must forward port <b>" + port +
                "</b> to this computer; the address above is then the one to give out.");
     }
+    std::string unknown;
     if (!fetched)
-      html.Add("<br><br>The public address of this computer is not known: the page at " + HTMLEscape(EchoURL) +
-               " could not be fetched" +
-               (FetchError.empty() ? std::string(".") : " (" + HTMLEscape(FetchError) + ")."));
+      unknown = "could not be fetched" + (FetchError.empty() ? std::string(".") : " (" + HTMLEscape(FetchError) + ").");
     else if (const std::string problem = ReplyProblem(reply); !problem.empty())
-      html.Add("<br><br>The public address of this computer is not known: the page at " + HTMLEscape(EchoURL) +
-               " answered " + HTMLEscape(problem) + ".");
+      unknown = "answered " + HTMLEscape(problem) + ".";
+    if (!unknown.empty())
+      html.Add("<br><br>The public address of this computer is not known: the page at " + HTMLEscape(EchoURL) + " " +
+               unknown +
+               (URLBox->Text() == "Not Available" ? "" : "  The Online URL above uses this computer's network address instead."));
     Explanation->SetHTMLText(html);
     AddressList->Items().Clear();
     if (LocalAddresses)

@@ -151,7 +151,7 @@ winsock::u_long TNetWinsock::AddressOf(const std::string& text) {
   return a;
 }
 
-void TNetWinsock::RaiseError(int code) { throw EWinsockError(WinsockErrorText(code)); }
+void TNetWinsock::RaiseError(int code) { throw EWinsockError(WinsockErrorText(code), code); }
 
 TNetWinsock& NetWinsock() {
   static TNetWinsock* instance = [] {

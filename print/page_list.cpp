@@ -578,6 +578,9 @@ void TPgPageList::PrintRange(int from, int to) {
   else
     for (int i = from; i >= to; --i) pages.push_back(i);
   if (pages.empty() || !GetPage(pages.front())) return;
+  // The sheets are of the paper the pages were laid out on.
+  const bool turned = FOrientation == gmLandscape;
+  FPrinter.SetPaper(FPaperSize, turned ? FPaperHeight : FPaperWidth, turned ? FPaperWidth : FPaperHeight);
   FPrinter.SetOrientation(GetPage(pages.front())->Orientation());
   FPrinter.SetPagesPerSheet(FPagesPerSheet);
   FPrinter.BeginDoc();

@@ -107,6 +107,23 @@ void TPgPrinter::SetOrientation(TPgOrientation value) {
   FInfo.Orientation = value;
 }
 
+void TPgPrinter::SetPaper(TPgPaperSize size, double widthInches, double heightInches) {
+  if (!HasPrinter()) return;
+  TDeviceMode& m = Mode(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
+  const std::string name = PaperSizeToString(size);
+  const auto& table = PaperSizes();
+  const auto row = std::find_if(table.begin(), table.end(), [&name](const TPaperSize& p) { return p.Name == name; });
+  if (size != Custom && row != table.end()) {
+    m.dmPaperSize = static_cast<short>(row->Code);
+    m.dmPaperWidth = m.dmPaperLength = 0;
+  } else {
+    m.dmPaperSize = DMPAPER_USER;
+    m.dmPaperWidth = static_cast<short>(std::lround(widthInches * 254));
+    m.dmPaperLength = static_cast<short>(std::lround(heightInches * 254));
+  }
+  ModeChanged();
+}
+
 void TPgPrinter::SetPrinterIndex(int index) {
   if (FPrinting) return;
   if (HasPrinter()) Printer().SetPrinterIndex(index);

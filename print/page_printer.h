@@ -61,6 +61,9 @@ public:
 
   TPgOrientation Orientation() const { return FOrientation; }
   void SetOrientation(TPgOrientation value);
+  // The printer's paper: a size of the table, or for Custom a sheet of the given portrait width
+  // and height in inches.
+  void SetPaper(TPgPaperSize size, double widthInches, double heightInches);
   TPgPagesPerSheet PagesPerSheet() const { return FPagesPerSheet; }
   void SetPagesPerSheet(TPgPagesPerSheet value) { FPagesPerSheet = value; }
   bool Printing() const { return FPrinting; }

@@ -129,7 +129,10 @@ TPgPreview::~TPgPreview() {
 }
 
 void TPgPreview::Notify(UINT message) {
-  if (FPages.IsUpdating()) return;
+  if (!FPages.IsUpdating()) TellCompanions(message);
+}
+
+void TPgPreview::TellCompanions(UINT message) {
   std::vector<TComponent*> companions = FAssociated;
   for (TComponent* c : companions) {
     if (std::find(FAssociated.begin(), FAssociated.end(), c) == FAssociated.end()) continue;
@@ -378,6 +381,11 @@ void TPgPreview::Paint() {
     TRect edge = ClientRect();
     c.DrawEdge(edge, EDGE_SUNKEN, BF_RECT);
   }
+  // Heard when this paint is on the screen.
+  if (!FShown) {
+    FShown = true;
+    PostMessage(PG_SHOWN);
+  }
 }
 
 void TPgPreview::SetBorderStyle(TBorderStyle value) {
@@ -483,6 +491,10 @@ bool TPgPreview::DoMouseWheelUp(TShiftState, TPoint) {
 }
 
 void TPgPreview::WndProc(TMessage& message) {
+  if (message.Msg == PG_SHOWN) {
+    TellCompanions(PG_SHOWN);  // even while the pages are being changed: it comes once
+    return;
+  }
   if (message.Msg == WM_GETDLGCODE) {
     message.Result = DLGC_WANTARROWS;
     return;

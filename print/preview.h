@@ -1,7 +1,8 @@
 // The print preview control: the scrolling window in which report code builds pages and a
 // person looks at them at a zoom before printing. It owns the page list and tells its companion
 // controls (navigator, paper and printer lists, orientation picture, grid and label printers,
-// rich-text pager) about every change by window messages 7034 to 7047.
+// rich-text pager) about every change by window messages 7034 to 7047, and once, by 7048, that it
+// has shown.
 #pragma once
 
 #include <functional>
@@ -21,7 +22,10 @@ enum : UINT {
   PG_PRINTER = 7042,
   PG_ENDUPDATE = 7044,
   PG_PAPERSIZE = 7045,
-  PG_CURRENTPAGE = 7047
+  PG_CURRENTPAGE = 7047,
+  // Once, after the preview's first paint: a companion may now do what would have held the window
+  // up before it showed (asking the system for its printers).
+  PG_SHOWN = 7048
 };
 
 class TPgPreview;
@@ -178,6 +182,7 @@ protected:
 
 private:
   void Notify(UINT message);
+  void TellCompanions(UINT message);
   void ShowCurrentPage();
   void PagesAddedDeleted();
   void PageAdded();
@@ -193,5 +198,6 @@ private:
   int FMinZoom = 5;
   bool FEnding = false;
   bool FOrientationChanging = false;
+  bool FShown = false;
   TBorderStyle FBorderStyle = bsSingle;
 };

@@ -229,7 +229,9 @@ void TPgPropertyComboBox::Rebuild() {
   FRebuilding = true;
   Items().Clear();
   TPgPreview* p = Preview();
-  if (p) {
+  // Asking the system for its printers loads its printing plug-in: the printer list is filled once
+  // its preview has shown, or when it is opened or keyed before that.
+  if (p && (FProperty == gmPaperList || FPrintersWanted)) {
     TStringList names;
     if (FProperty == gmPaperList) p->GetPaperNames(names);
     else p->GetPrinterNames(names);
@@ -251,19 +253,32 @@ void TPgPropertyComboBox::Rebuild() {
   FRebuilding = false;
 }
 
+// The chosen item reaches the preview before the window's own handlers hear of the choice: a
+// handler that lays the pages out again (which rebuilds this list from the preview) then works
+// on the paper or printer chosen, and the list keeps showing it.
+void TPgPropertyComboBox::Click() {
+  ApplyChoice();
+  TComboBox::Click();
+}
+
 void TPgPropertyComboBox::Change() {
+  ApplyChoice();
   TComboBox::Change();
+}
+
+void TPgPropertyComboBox::ApplyChoice() {
   TPgPreview* p = Preview();
   if (FRebuilding || !p || ItemIndex() < 0) return;
   std::string item = Items()[ItemIndex()];
   if (FProperty == gmPaperList) {
-    p->SetPaperSize(StringToPaperSize(item));
+    const TPgPaperSize size = StringToPaperSize(item);
+    if (size != p->PaperSize()) p->SetPaperSize(size);
     return;
   }
   TStringList names;
   p->GetPrinterNames(names);
   int index = names.IndexOf(item);
-  if (index >= 0) p->SetPrinterIndex(index);
+  if (index >= 0 && index != p->PrinterIndex()) p->SetPrinterIndex(index);
 }
 
 void TPgPropertyComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
@@ -283,7 +298,24 @@ void TPgPropertyComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState
   c.DrawText(item, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+void TPgPropertyComboBox::WantPrinters() {
+  if (FPrintersWanted || FProperty != gmPrinterList) return;
+  FPrintersWanted = true;
+  Rebuild();
+}
+
+void TPgPropertyComboBox::DropDown() {
+  WantPrinters();
+  TComboBox::DropDown();
+}
+
+void TPgPropertyComboBox::KeyDown(WORD& Key, TShiftState Shift) {
+  WantPrinters();
+  TComboBox::KeyDown(Key, Shift);
+}
+
 void TPgPropertyComboBox::WndProc(TMessage& message) {
+  if (message.Msg == PG_SHOWN) WantPrinters();
   if ((message.Msg == PG_PAPERSIZE && FProperty == gmPaperList) ||
       (message.Msg == PG_PRINTER && FProperty == gmPrinterList) || message.Msg == PG_ENDUPDATE)
     Rebuild();

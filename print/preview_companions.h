@@ -100,19 +100,29 @@ public:
   TPgComboPropertyType PreviewProperty() const { return FProperty; }
   void SetPreviewProperty(TPgComboPropertyType value);
   TPgOnAddPropertyItem OnAddItem;
-  // Rebuilds the items from the preview.
+  // Rebuilds the items from the preview (a printer list lists no printer before WantPrinters).
   void Rebuild();
+  // Lets a printer list ask for the printers: when its preview has shown, or when the list is
+  // opened or keyed.
+  void WantPrinters();
   void WndProc(TMessage& message) override;
 
 protected:
+  void Click() override;
   void Change() override;
+  void DropDown() override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
   void DrawItem(int index, const TRect& rect, TOwnerDrawState state) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  // Sets the preview's paper size or printer to the chosen item.
+  void ApplyChoice();
+
   TPgPreviewLink FLink{*this};
   TPgComboPropertyType FProperty = gmPrinterList;
   bool FRebuilding = false;
+  bool FPrintersWanted = false;
 };
 
 class TPgNavButton : public TSpeedButton {

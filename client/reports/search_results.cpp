@@ -32,7 +32,13 @@ std::string StatusDisplayText(const std::string& ServerText, const std::array<st
 }
 
 TSearchResults::TSearchResults(TReportHost& Host, TSearchList& List, TQnStringGrid& Display)
-    : FHost(Host), FList(List), FDisplay(Display) {}
+    : FHost(Host), FList(List), FDisplay(Display) {
+  // Row 0 holds the captions: a header, also while no record stands below it (the grid then has
+  // no fixed row) and it would be taken for a selected record.
+  FDisplay.OnIsFixedCell = [](TObject*, int ARow, int, bool& Fixed) {
+    if (ARow == 0) Fixed = true;
+  };
+}
 
 std::vector<TFieldMenuItem> TSearchResults::SpreadsheetFields(const TFieldCaptions& C) {
   std::vector<TFieldMenuItem> Items;

@@ -51,7 +51,7 @@ std::string TQnStringGrid::DisplayedText(int ACol, int ARow) {
 bool TQnStringGrid::SortGlyphCell(int ACol, int ARow) const {
   if (!FSortShow || ARow != 0 || RowCount() <= 2 || TStringGrid::FixedRows() < 1) return false;
   if (ACol < TStringGrid::FixedCols() && !SortFixedCols) return false;
-  if (ACol == FSortColumn) return true;
+  if (ACol == FSortColumn && FSortedByColumn) return true;
   return FSortIndexShow && FSortIndexes->FindIndex(ACol) >= 0;
 }
 
@@ -110,7 +110,7 @@ void TQnStringGrid::PaintSortGlyph(TCanvas& Canvas, const TRect& R, int RealCol)
     Canvas.Font().Assign(saved);
     return;
   }
-  if (RealCol != FSortColumn) return;
+  if (RealCol != FSortColumn || !FSortedByColumn) return;
   Canvas.Pen().SetWidth(1);
   if (!FSortUpGlyph.Empty() && !FSortDownGlyph.Empty()) {
     TBitmap& glyph = SortDirection == sdAscending ? FSortUpGlyph : FSortDownGlyph;

@@ -568,6 +568,10 @@ void TQnStringGrid::SortByColumn() {
       SetCells(0, r, column0[static_cast<std::size_t>(r)].first);
       SetObjects(0, r, column0[static_cast<std::size_t>(r)].second);
     }
+  if (!FSortedByColumn) {
+    FSortedByColumn = true;
+    InvalidateRow(0);
+  }
 }
 
 void TQnStringGrid::SortByIndexes() {

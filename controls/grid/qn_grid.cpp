@@ -158,8 +158,9 @@ void TQnStringGrid::SetSortIndexShow(bool Value) {
   InvalidateRow(0);
 }
 void TQnStringGrid::SetSortColumn(int Value) {
-  if (Value == FSortColumn) return;
+  if (Value == FSortColumn && !FSortedByColumn) return;
   FSortColumn = Value;
+  FSortedByColumn = false;
   InvalidateRow(0);
 }
 

@@ -283,6 +283,8 @@ public:
   bool SortIndexShow() const { return FSortIndexShow; }
   void SetSortIndexShow(bool Value);
   int SortColumn() const { return FSortColumn; }
+  // Setting the sort column (even to the one it is) orders no row: its header shows the sort
+  // glyph once SortByColumn has sorted the rows by it.
   void SetSortColumn(int Value);
   int MaxEditLength() const { return FMaxEditLength; }
   void SetMaxEditLength(int Value) { FMaxEditLength = Value; }
@@ -685,6 +687,7 @@ private:
   bool FURLShow = false, FURLFull = false, FFlat = false;
   bool FSortShow = false, FSortIndexShow = false;
   int FSortColumn = 0;
+  bool FSortedByColumn = false;  // the rows are in FSortColumn's order: its header shows the glyph
   int FMaxEditLength = 0;
 
   // Column visibility: flags for real columns 0..256, saved widths, the hidden count.

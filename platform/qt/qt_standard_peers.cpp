@@ -494,7 +494,15 @@ public:
     c.setPosition(IndexOfByte(FText, caret, true), QTextCursor::KeepAnchor);
     FMemo->setTextCursor(c);
   }
-  void SetReadOnly(bool readOnly) override { SetEditReadOnly(FMemo, FMemo->viewport(), readOnly); }
+  void SetReadOnly(bool readOnly) override {
+    SetEditReadOnly(FMemo, FMemo->viewport(), readOnly);
+    // A read-only memo keeps its caret and its keyboard selection, as a read-only edit does:
+    // reached by Tab, it shows that it has the keyboard.
+    if (readOnly && !(FMemo->textInteractionFlags() & Qt::TextSelectableByKeyboard))
+      WithoutRepaint(FMemo, FMemo->viewport(), [&] {
+        FMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      });
+  }
   void SetPasswordChar(char32_t) override {}
   void SetAlignment(TAlignment a) override {
     QTextOption option = FMemo->document()->defaultTextOption();
@@ -742,7 +750,8 @@ public:
     TPush push(*this);
     QSignalBlocker blocker(line);
     int a = IndexOfByte(FText, anchor, false), c = IndexOfByte(FText, caret, false);
-    if (a == c) line->setCursorPosition(c);
+    // Without the keyboard the edit part shows no selection, as an edit box that lost it.
+    if (a == c || !FCombo->hasFocus()) line->setCursorPosition(c);
     else line->setSelection(a, c - a);
   }
   void SetStyle(int style, int itemHeight) override {
@@ -787,13 +796,24 @@ private:
   class TComboWidget : public TOurs<QComboBox> {
   public:
     explicit TComboWidget(TQtComboPeer& peer) : FPeer(peer) {}
+    // The control hears of the drop-down before the list shows, so that a list it fills then
+    // opens with its items.
     void showPopup() override {
-      QComboBox::showPopup();
       if (!FPeer.Pushing()) FPeer.Guard([&] { FPeer.Combo().PeerDroppedDown(true); });
+      QComboBox::showPopup();
     }
     void hidePopup() override {
       QComboBox::hidePopup();
       if (!FPeer.Pushing()) FPeer.Guard([&] { FPeer.Combo().PeerDroppedDown(false); });
+    }
+    // The edit part shows its selection only while the box has the keyboard (its own list
+    // opening takes it for a moment).
+    void focusOutEvent(QFocusEvent* event) override {
+      QComboBox::focusOutEvent(event);
+      if (QLineEdit* line = lineEdit(); line && line->hasSelectedText() && event->reason() != Qt::PopupFocusReason) {
+        TPush push(FPeer);
+        line->deselect();
+      }
     }
 
   protected:

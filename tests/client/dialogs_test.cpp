@@ -272,9 +272,13 @@ TEST_F(DialogsTest, ServerSettingsFetchTheEchoPageThroughTheirHttpClient) {
     text = f.Explanation->HTMLText().Text();
     f.OKBtn->Click();
   });
-  EXPECT_NE(text.find("public address of this computer is not known: the page at " + refused + " could not be fetched ("),
+  // In a person's words, without the socket library's error number.
+  EXPECT_NE(text.find("public address of this computer is not known: the page at " + refused +
+                      " could not be fetched (nothing answers at that address).  The Online URL above uses this "
+                      "computer's network address instead."),
             std::string::npos)
       << text;
+  EXPECT_EQ(text.find('['), std::string::npos) << text;
   EXPECT_FALSE(form.FetchError.empty());
   EXPECT_FALSE(form.Visible());
   // Without a page of the environment's, the window's own address.

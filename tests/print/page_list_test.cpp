@@ -191,6 +191,21 @@ TEST_F(PrintTest, PrintRangeDownwardsAndInvisibleObjectsStayOffPaper) {
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(Texts(pages[0]), std::vector<std::string>{"On page 3"});
   EXPECT_EQ(Texts(pages[2]), std::vector<std::string>{"On page 1"});
+  EXPECT_EQ(pages[0].Mode.dmPaperSize, DMPAPER_A4);
+  // The sheets are of the pages' paper: a named size, or a custom one by its measures.
+  list.OnPrintProgress = nullptr;
+  list.SetPaperSize(A6);
+  list.PrintRange(1, 1);
+  ASSERT_EQ(rec.Jobs().size(), 2u);
+  EXPECT_EQ(rec.Jobs()[1].Pages.at(0).Mode.dmPaperSize, DMPAPER_A6);
+  EXPECT_NEAR(rec.Jobs()[1].Pages.at(0).Caps.PhysicalWidth, 105 / 25.4 * 300, 2);
+  list.SetPageSize(5, 7, gmInches);
+  list.PrintRange(1, 1);
+  ASSERT_EQ(rec.Jobs().size(), 3u);
+  const TDeviceMode& custom = rec.Jobs()[2].Pages.at(0).Mode;
+  EXPECT_EQ(custom.dmPaperSize, DMPAPER_USER);
+  EXPECT_EQ(custom.dmPaperWidth, 1270);
+  EXPECT_EQ(custom.dmPaperLength, 1778);
 
   // On screen the invisible object is drawn.
   TBitmap screen(100, 100);

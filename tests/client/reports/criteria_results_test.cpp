@@ -186,6 +186,18 @@ TEST_F(SearchResultsTest, AnEmptyListWithColumnsPostsTheHeaderRows) {
                                             Host.Captions.RecordTitle + "\r\n0,1,10\r\n1,1,21\r\n2,1,28\r\n");
   EXPECT_EQ(Display->RowCount(), 1);
   EXPECT_EQ(Display->ColCount(), 2);
+  // The captions alone: painted as the header, not as a selected record.
+  Display->SetBounds(0, 0, 400, 200);
+  Display->SetShowSelection(true);
+  THeadlessPeer* Peer = HeadlessPeer(*Display);
+  Peer->Recorder().Clear();
+  Display->Repaint();
+  for (int c = 0; c < 2; ++c) {
+    COLORREF Fill = 0xFFFFFFFF;
+    for (const TPaintCall& Call : Peer->Recorder().Calls())
+      if (Call.Kind == TPaintKind::FillRect && Call.Rect == Display->CellRect(c, 0)) Fill = Call.Brush.Color;
+    EXPECT_EQ(Fill, ColorToRGB(Display->FixedColor())) << "column " << c;
+  }
 }
 
 TEST_F(SearchResultsTest, RowsOfAReplyThatLeavesRecordsOutOpenTheirOwnRecords) {

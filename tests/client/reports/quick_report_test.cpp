@@ -3,13 +3,17 @@
 // failed generation that leaves no window behind.
 #include "client/reports/quick_report.h"
 
+#include "client/reports/image_report_form.h"
 #include "client/reports/quick_report_forms.h"
 #include "client/reports/record_print_form.h"
 #include "client/reports/report_windows.h"
 #include "client/reports/search_form.h"
 #include "client/reports/search_results_form.h"
 #include "controls/grid/cell_spin.h"
+#include "platform/gfx/raster_painter.h"
 #include "platform/headless/headless_peer.h"
+#include "platform/headless/headless_printing.h"
+#include "platform/ui/application.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/typed_stream.h"
@@ -537,8 +541,26 @@ TEST_F(QuickReportTest, TheReportPrintAndSearchWindowsOpenCentredOnTheScreen) {
 // row of tools, before the page label; beside the paper the printer and paper lists and the
 // orientation picture show both its buttons, and they act on the preview.
 TEST_F(QuickReportTest, PreviewToolsFitTheirRow) {
+  // The system's printers are asked for once the preview has shown, not while the window opens.
+  int Asked = 0;
+  RemovePrintDevices();
+  SetPrintDeviceSource([&Asked] {
+    ++Asked;
+    InstallRecordingPrinter("Desk", PaperCaps(210, 297, 300, 0, 0, 0, 0));
+    InstallRecordingPrinter("Hall", PaperCaps(210, 297, 300, 0, 0, 0, 0));
+  });
   TReportWindows Windows(Host);
   TQuickReportForm Report(Windows, nullptr);
+  EXPECT_EQ(Asked, 0);
+  EXPECT_EQ(Report.PrinterList->Items().Count(), 0);
+  {
+    TBitmap Shown(Report.Preview->Width(), Report.Preview->Height());
+    TRasterPainter Painter(&Shown);
+    Report.Preview->PaintWindow(Painter);
+  }
+  EXPECT_EQ(Asked, 0) << "before the paint is on the screen";
+  GetApplication().ProcessMessages();
+  EXPECT_EQ(Asked, 1);
   TPgPageNavigator& N = *Report.Navigator;
   for (TPgNavigateBtn B : {gmFirstPage, gmLastPage, gmZoomIn, gmFitWholePage}) {
     TPgNavButton& Button = N.Button(B);
@@ -567,11 +589,44 @@ TEST_F(QuickReportTest, PreviewToolsFitTheirRow) {
   EXPECT_GT(Report.PaperList->Items().Count(), 1);
   TStringList Printers;
   Report.Preview->GetPrinterNames(Printers);
+  EXPECT_EQ(Printers.Count(), 2);
   EXPECT_EQ(Report.PrinterList->Items().Count(), Printers.Count());
+  EXPECT_EQ(Report.PrinterList->Text(), "Desk");
   O.Button(1).Click();
   EXPECT_EQ(Report.Preview->Orientation(), gmLandscape);
   O.Button(0).Click();
   EXPECT_EQ(Report.Preview->Orientation(), gmPortrait);
+  RemovePrintDevices();
+}
+
+// A paper chosen in the paper list of a report window, by the mouse or by the Down key, is the
+// paper the report is laid out on again, and the list keeps showing it: the window's own handler
+// of the choice lays the pages out after the preview took the paper.
+TEST_F(QuickReportTest, ThePaperChosenBesideAPreviewIsThePreviewsPaper) {
+  TReportWindows Windows(Host);
+  TQuickReportForm Report(Windows, nullptr);
+  TImageReportForm Images(Windows);
+  Images.FormActivate();
+  struct TWindow {
+    const char* Name;
+    TPgPropertyComboBox* List;
+    TPgPreview* Preview;
+  };
+  for (const TWindow& W : {TWindow{"quick report", Report.PaperList, Report.Preview},
+                           TWindow{"record print", Images.PgPropertyComboBox2, Images.PrintPreview}}) {
+    SCOPED_TRACE(W.Name);
+    ASSERT_EQ(W.Preview->PaperSize(), A4);
+    W.List->PeerItemChosen(W.List->Items().IndexOf("A6"));  // a click on the open list's item
+    EXPECT_EQ(W.Preview->PaperSize(), A6);
+    EXPECT_EQ(W.List->Text(), "A6");
+    // Laid out again on the smaller paper.
+    ASSERT_GE(W.Preview->NumPages(), 1);
+    EXPECT_NEAR(W.Preview->GetPage(1)->Width, 105 / 25.4, 0.01);
+    HeadlessInput::Key(*W.List, VK_DOWN);
+    const std::string Next = W.List->Items()[W.List->Items().IndexOf("A6") + 1];
+    EXPECT_EQ(PaperSizeToString(W.Preview->PaperSize()), Next);
+    EXPECT_EQ(W.List->Text(), Next);
+  }
 }
 
 // The margins and the header's and footer's heights are float spin edits: the arrow keys step

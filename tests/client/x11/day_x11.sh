@@ -360,6 +360,17 @@ until_changed "$out/quick_report_preview_shown.png" "$qx" "$qy" "$WIDTH" "$HEIGH
 settled "$out/quick_report_preview_shown.png" "$qx" "$qy" "$WIDTH" "$HEIGHT" ||
   fail "the quick report's preview did not stop changing"
 drawn "$out/quick_report_preview.png" "$(the_window '^Report$')"
+qw=$WIDTH qh=$HEIGHT
+# The paper list beside the preview, under the printer list: a click opens it, a click on its
+# fourth paper, "A6", chooses it; the list shows A6 and the report is laid out on it.
+papers=$(clicked_open $((qx + 678)) $((qy + 97))) || fail "the paper list did not open"
+drawn "$out/quick_report_papers.png" "$papers"
+geometry "$papers"
+until_changed "$out/quick_report_a6.png" "$qx" "$qy" "$qw" "$qh" \
+  xdotool mousemove $((X + 40)) $((Y + 2 + 3 * 18 + 9)) click 1 || fail "choosing A6 changed nothing"
+closed "$papers" || fail "the paper list did not close on A6"
+settled "$out/quick_report_a6.png" "$qx" "$qy" "$qw" "$qh" || fail "the preview on A6 did not stop changing"
+WIDTH=$qw HEIGHT=$qh
 # The orientation picture's second button, beside the printer and paper boxes: the paper turns
 # and the report prints on landscape pages.
 until_changed "$out/quick_report_landscape.png" "$qx" "$qy" "$WIDTH" "$HEIGHT" \
@@ -369,7 +380,9 @@ settled "$out/quick_report_landscape.png" "$qx" "$qy" "$WIDTH" "$HEIGHT" ||
 opens '^Print$' xdotool mousemove $((qx + 112)) $((qy + 36)) click 1
 print_to "$out/quick_report.pdf" print_dialog
 read -r paper_w paper_h < <(pdfinfo "$out/quick_report.pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p')
-[ "${paper_w%.*}" -gt "${paper_h%.*}" ] || fail "the report printed on ${paper_w:-?} x ${paper_h:-?} points, not landscape"
+# A6 (298 x 420 points) turned.
+[ "$(printf '%.0f x %.0f' "${paper_w:-0}" "${paper_h:-0}")" = "420 x 298" ] ||
+  fail "the report printed on ${paper_w:-?} x ${paper_h:-?} points, not on A6 turned (420 x 298)"
 pdftotext -layout "$out/quick_report.pdf" "$out/quick_report.txt"
 grep -q "Name  *Maker  *Price Paid" "$out/quick_report.txt" || fail "the report's columns are not printed"
 grep -q "Gold Watch  *Bolt  *250" "$out/quick_report.txt" || fail "the first record is not on the report"

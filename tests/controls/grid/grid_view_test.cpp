@@ -160,14 +160,15 @@ TEST(GridPainting, AlignmentEllipsisLinksAndSortGlyph) {
   g.SetURLFull(true);
   EXPECT_NE(TextRun(g, "http://host/page"), nullptr);
 
-  // The sort glyph: lines in the sorted header, only with more than two rows.
+  // The sort glyph: lines in the header the rows are sorted by, only with more than two rows;
+  // none before a sort, whichever column is the sort column.
   g.SetSortShow(true);
-  g.SetSortColumn(2);
-  auto glyphLines = [&g] {
+  g.SetFixedCols(0);
+  auto glyphLinesAt = [&g](int column) {
     THeadlessPeer* peer = HeadlessPeer(g);
     peer->Recorder().Clear();
     g.Repaint();
-    const TRect header = g.CellRect(2, 0);
+    const TRect header = g.CellRect(column, 0);
     int n = 0;
     for (const TPaintCall& c : peer->Recorder().Calls())
       if (c.Kind == TPaintKind::Polyline && c.Pen.Color == ColorToRGB(clWhite) &&
@@ -175,7 +176,15 @@ TEST(GridPainting, AlignmentEllipsisLinksAndSortGlyph) {
         ++n;
     return n;
   };
+  auto glyphLines = [&] { return glyphLinesAt(2); };
+  EXPECT_EQ(glyphLinesAt(0), 0) << "the first column, not sorted by yet";
+  g.SetSortColumn(2);
+  EXPECT_EQ(glyphLines(), 0) << "the sort column set, the rows not sorted by it";
+  g.SortByColumn();
   EXPECT_GT(glyphLines(), 0);
+  g.SetSortColumn(2);  // forgets the order, as a report grid filled anew does
+  EXPECT_EQ(glyphLines(), 0);
+  g.SortByColumn();
   g.SetRowCount(2);
   EXPECT_EQ(glyphLines(), 0);
 }

@@ -260,6 +260,17 @@ TEST_F(QtStandardPeers, ComboAndListChoicesAndOwnerDraw) {
   Focus(combo);
   Press(box->lineEdit(), Qt::Key_S, "s");
   EXPECT_EQ(log, (std::vector<std::string>{"change Apricot", "change Apricots"}));
+  // The edit part's selection shows while the box has the keyboard, and goes with it: the box
+  // left by the keyboard, or given a selection without it, shows none.
+  combo.SelectAll();
+  EXPECT_EQ(box->lineEdit()->selectedText(), "Apricots");
+  TEdit other(nullptr);
+  other.SetParent(&form);
+  other.SetBounds(220, 130, 150, 24);
+  Focus(other);
+  EXPECT_FALSE(box->lineEdit()->hasSelectedText());
+  combo.SelectAll();
+  EXPECT_FALSE(box->lineEdit()->hasSelectedText());
 
   TListBox list(nullptr);
   list.SetParent(&form);
@@ -505,6 +516,16 @@ TEST_F(QtStandardPeers, ReadOnlyRepaintsOnlyTheFocusedEdit) {
   EXPECT_EQ(memoWidget->grab().toImage(), memoBefore);
   Press(focusedLine, Qt::Key_X, "x");
   EXPECT_EQ(focused.Text(), "Focused");
+  // The read-only memo, given the keyboard, shows its caret and selects by keys; typing changes
+  // nothing.
+  EXPECT_TRUE(memoWidget->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  Focus(memo);
+  memo.SetSelStart(0);
+  Press(memoWidget, Qt::Key_End, "", Qt::ShiftModifier);
+  EXPECT_EQ(memo.SelText(), "Line one");
+  Press(memoWidget, Qt::Key_X, "x");
+  EXPECT_EQ(memo.Text(), "Line one\r\nLine two");
+  Focus(focused);
 
   // Their later changes still show, and back to writable they take typing again.
   edit.SetText("Record two");

@@ -85,6 +85,9 @@ TEST(GridPaintingQt, EveryPaintingCaseShowsInThePixels) {
   g.SetCells(3, 1, "http://qn.example/");
   g.SetSortShow(true);
   g.SetSortColumn(2);
+  // Sorted by column 2, descending: "ab" stays above "Bold".
+  g.SortDirection = sdDescending;
+  g.SortByColumn();
   g.Bands().SetActive(true);
   g.Bands().SetPrimaryColor(RGB(255, 255, 0));
   g.Bands().SetSecondaryColor(RGB(0, 255, 255));
