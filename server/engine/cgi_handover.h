@@ -153,9 +153,8 @@ inline constexpr unsigned ProfileStartPauseMs = 200;
 inline constexpr unsigned StaleQueuePauseMs = 300;
 // The resident.
 inline constexpr unsigned ResidentPollMs = 50;
-// A resident started while the token's lock is held and no resident answers at the token (one
-// killed a moment ago lets go only as its process ends) tries for it this long before it ends,
-// unless requests wait in the queue.
+// A resident started while the program folder is held and no resident answers at the token (one
+// killed a moment ago lets go only as its process ends) tries for it this long before it ends.
 inline constexpr unsigned TokenWaitMs = 300;
 inline constexpr int HeartbeatSeconds = 5;
 inline constexpr int HeartbeatCheckMs = 500;

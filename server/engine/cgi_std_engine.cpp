@@ -284,21 +284,15 @@ void StartResidentInstance(const std::vector<std::string>& Args) {
 
 namespace {
 
-// The resident's token.  Another resident that answers at it holds it: this one ends at once.  A
-// holder that answers nowhere is one killed a moment ago (it lets go of the lock only as its
-// process ends) or one whose Temp was made anew, which ends once its databases are written, unless
-// it is killed first.  The CGI process that started this one starts no other, so while none
-// answers the token is tried for a moment (TokenWaitMs), and on for as long as requests wait in
-// the queue (up to the longest wait of their CGI processes) before this one gives way.
+// The resident's token.  Another resident that answers at it holds it: this one ends at once.  One
+// that was killed a moment ago lets go of the program folder only as its process ends, and the CGI
+// process that started this one starts no other: while none answers, the token is tried for a
+// moment (TokenWaitMs) before this one gives way.
 bool AcquireToken() {
-  const auto start = std::chrono::steady_clock::now();
-  const auto waited = [start] { return std::chrono::steady_clock::now() - start; };
-  const auto requestsWait = [] { return FileSize(Files().QueueFile()) > 0; };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TokenWaitMs);
   while (!gToken->Acquire()) {
-    if (ResidentAlive()) return false;
-    if (waited() >= std::chrono::milliseconds(TokenWaitMs) && !requestsWait()) return false;
-    if (waited() >= std::chrono::seconds(ReplyWaitSeconds)) return false;
-    Sleep(waited() < std::chrono::milliseconds(TokenWaitMs) ? 10 : 50);
+    if (ResidentAlive() || std::chrono::steady_clock::now() >= until) return false;
+    Sleep(10);
   }
   return true;
 }

@@ -577,18 +577,16 @@ TEST_F(EngineEndToEnd, TempEmptiedOrRenamedUnderARunningResidentLeavesOneResiden
   }
 }
 
-// While no resident can take the token (another process holds its lock and answers nowhere, as a
-// resident whose Temp was made anew does), each waiting request starts one resident at most,
-// however long it waits, and those started wait for the lock while requests wait: once the holder
-// goes (killed before it could start its successor), one of them serves them all, with no further
-// request.  A resident killed with requests waiting is replaced by the waiters that saw it, one
-// start each at most: the request it ran is answered with the error reply, the waiting ones by its
-// successor.
+// While no resident can start (another process holds the resident's lock, as a resident whose
+// Temp was made anew does), each waiting request starts one resident at most, however long it
+// waits; a request that comes once one can start starts one, which serves them all.  A resident
+// killed with requests waiting is replaced by the waiters that saw it, one start each at most: the
+// request it ran is answered with the error reply, the waiting ones by its successor.
 TEST_F(EngineEndToEnd, WaitingRequestsStartOneResidentEachAndReplaceOneThatDies) {
   const int lock = open((Program + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   constexpr int kWaiting = 10;
-  std::vector<TReply> replies(kWaiting);
+  std::vector<TReply> replies(kWaiting + 1);
   std::vector<std::thread> clients;
   for (int i = 0; i < kWaiting; ++i)
     clients.emplace_back([this, i, &replies] { replies[i] = Curl("w", "id=" + std::to_string(i), {}, "w" + std::to_string(i)); });
@@ -596,16 +594,15 @@ TEST_F(EngineEndToEnd, WaitingRequestsStartOneResidentEachAndReplaceOneThatDies)
   // Each waits for its reply, looking at the queue and the token about once a second.
   EXPECT_FALSE(WaitFor([this] { return Starts() > kWaiting; }, 5000)) << Starts() << " starts";
   EXPECT_GE(Starts(), 1);
-  EXPECT_EQ(QueueRecords(0), kWaiting) << "a request was served beside the lock's holder";
+  EXPECT_TRUE(WaitFor([this] { return Residents().empty(); }, 20000)) << "a resident started beside the lock's holder";
   close(lock);
+  clients.emplace_back([this, &replies] { replies[kWaiting] = Curl("w", "id=last", {}, "wlast"); });
   for (std::thread& client : clients) client.join();
   for (int i = 0; i < kWaiting; ++i) EXPECT_EQ(replies[i].Body, "\r\nUA=w\r\nID=" + std::to_string(i) + "\r\nLEN=0\r\n") << i;
-  EXPECT_LE(Starts(), kWaiting);
-  ASSERT_TRUE(WaitFor([this] { return Residents().size() == 1; }, 20000)) << Residents().size() << " residents";
+  EXPECT_EQ(replies[kWaiting].Body, "\r\nUA=w\r\nID=last\r\nLEN=0\r\n");
+  ASSERT_EQ(Residents().size(), 1u);
 
   const pid_t resident = Residents()[0];
-  // The served records leave the queue with the resident's next look at it.
-  ASSERT_TRUE(WaitFor([this] { return FileSize(QueueFile()) == 0; }, 5000));
   TReply held;
   std::vector<TReply> queued(3);
   std::thread holder([&] { held = Curl("hold", "id=h", {}, "hold"); });
