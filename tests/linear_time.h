@@ -74,6 +74,9 @@ double Growth(F&& Seconds, long n, int Factor, int Tries = 3) {
   return large / std::max(small, 1e-6);
 }
 
-// Linear work grows Factor times, work square in n Factor * Factor times: a growth above twice
-// the factor is not linear.
-constexpr double LinearGrowthBound(int Factor) { return 2.0 * Factor; }
+// Linear work grows Factor times, work square in n Factor * Factor times: a growth above three
+// times the factor is not linear.  The bound lies about halfway between the two (by ratio: 24
+// against 8 and 64), since on a machine busy with other processes that share its caches the large
+// run's processor time stretches more than the small one's (seen: 18 times for a read that grows
+// 8 to 10 times on a quiet machine).
+constexpr double LinearGrowthBound(int Factor) { return 3.0 * Factor; }

@@ -407,8 +407,8 @@ TEST(SearchIndexWords, TimeGrowsWithTheWords) {
   // The words' suffixes are sorted in arrays that grow with them, from some megabytes to some
   // tens: at the larger size the sorting waits longer for memory, and linear work here takes 8 to
   // 12 times as long (more on a machine whose caches other processes share).  A look through all
-  // the words so far for each takes 64 to 72 times as long.
-  EXPECT_LT(Times, 2 * LinearGrowthBound(8));
+  // the words so far for each takes 64 to 72 times as long: the bound lies between.
+  EXPECT_LT(Times, 4 * 8);
 }
 
 class SearchFormTest : public ::testing::Test {

@@ -204,8 +204,7 @@ answer_if_any value_page_exported || problem "the HTML export typed without an e
 xdotool mousemove $((rx + 705)) $((ry + 538)) click 1  # OK
 gone '^Report$'
 geometry "$w"
-xdotool mousemove $((X + (WIDTH - 400) / 2 + 350)) $((Y + HEIGHT - 96 + 40)) click 1
-gone '^Quick Financial Report$'
+closes '^Quick Financial Report$' xdotool mousemove $((X + (WIDTH - 400) / 2 + 350)) $((Y + HEIGHT - 96 + 40)) click 1
 fi
 
 # ---- Mail: a message beyond ASCII, "Utilities" > "Generate E-mail" ----

@@ -149,8 +149,7 @@ drawn "$out/quick_order_report.png" "$w"
 report_button 260
 export_report "$out/quick_order.csv"
 geometry "$w"
-report_button 350
-gone '^Quick Quantity Report$'
+closes '^Quick Quantity Report$' report_button 350
 /usr/bin/python3 - "$out/records.txt" "$out/quick_order.csv" <<'PY' || fail "the quick order report differs from the records"
 import csv, sys
 def whole(t):
@@ -172,8 +171,7 @@ drawn "$out/value_report.png" "$w"
 report_button 260
 export_report "$out/value.csv"
 geometry "$w"
-report_button 350
-gone '^Quick Financial Report$'
+closes '^Quick Financial Report$' report_button 350
 /usr/bin/python3 - "$out/records.txt" "$out/value.csv" <<'PY' || fail "the value report differs from the records"
 import csv, sys
 from decimal import Decimal

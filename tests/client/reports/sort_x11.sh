@@ -195,8 +195,7 @@ keep_last=1 sorted_twice value_report $((qx + 1)) $((qy + 1)) $((qw - 2)) 2 "Pri
 sed -n 2p "$out/value_report_ascending.csv" | grep -q '"\?1\.234,50"\?' ||
   fail "the price 1.234,50 does not lead the ascending value report: $(sed -n 2p "$out/value_report_ascending.csv")"
 print_settings value_report_print_settings $((qx + 100)) $((qy + 100))
-xdotool mousemove $((qx + (qw - 400) / 2 + 350)) $((qy + qh - 96 + 40)) click 1
-gone '^Quick Financial Report$'
+closes '^Quick Financial Report$' xdotool mousemove $((qx + (qw - 400) / 2 + 350)) $((qy + qh - 96 + 40)) click 1
 
 # ---- The grid data summary: "Record Name", text ----
 from_menu "History \(All Records\)" grid_summary 3 1

@@ -313,6 +313,21 @@ opens() {
   done
   fail "no window '$pattern'"
 }
+# closes PATTERN COMMAND...: runs the command (a click on the window's close button) until no
+# visible window's title matches.  A report made anew each time its window comes to the front (a
+# box over it closed) asks the server for its rows, and while the request waits the window takes
+# no click, as a disabled one: a click that came then is given again (three tries).
+closes() {
+  local pattern="$1" attempt
+  shift
+  for attempt in 1 2 3; do
+    not_shown "$pattern" && return 0
+    "$@"
+    x11_poll 10 "the window '$pattern' to close" not_shown "$pattern" && return 0
+    echo "$(basename "$0" .sh): the window '$pattern' is still open (attempt $attempt), trying again" >&2
+  done
+  fail "the window '$pattern' did not close"
+}
 # visible: the visible windows, sorted (asked again when a window went while they were listed).
 visible() { x11_visible; }
 visible_not() { [ "$(visible)" != "$1" ]; }  # visible_not LIST: the visible windows are no longer those
