@@ -86,9 +86,12 @@ void FillMenu(QWidget* menu, TMenuItem& parent, const std::function<void(QAction
     }
     if (item.Count() > 0) {
       auto* sub = new QMenu(ItemText(item), menu);
-      sub->setEnabled(item.Enabled());
       FillMenu(sub, item, wire, actions);
+      // A disabled item with a submenu is greyed and opens nothing; its menu, when it is open,
+      // stays a widget that takes keys (a disabled widget drops them, and the keys held for it
+      // while the program waited would be lost once it is handed them).
       QAction* a = sub->menuAction();
+      a->setEnabled(item.Enabled());
       a->setVisible(item.Visible());
       a->setData(static_cast<uint>(item.Command()));
       menu->addAction(a);
@@ -303,7 +306,7 @@ void TQtFormPeer::SetMenu(TMainMenu* menu) {
         if (found != FMenuActions.end() && found->second) {
           if (QMenu* sub = found->second->menu(); sub && item->Count() > 0) {
             sub->setTitle(ItemText(*item));
-            sub->setEnabled(item->Enabled());
+            found->second->setEnabled(item->Enabled());
             found->second->setVisible(item->Visible());
             return;
           }

@@ -34,6 +34,19 @@ UINT MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers m) {
 
 namespace {
 
+// The window a pop-up (a menu, a list dropped down, and the menus opened from them) belongs to:
+// a pop-up takes input as its window does.
+const QWindow* OwnerOf(const QWindow* W) {
+  if (!W || W->type() != Qt::Popup) return W;
+  for (QWidget* Popup : QApplication::topLevelWidgets()) {
+    if (Popup->windowHandle() != W) continue;
+    QWidget* Owner = Popup;
+    while (Owner && Owner->windowType() == Qt::Popup) Owner = Owner->parentWidget() ? Owner->parentWidget()->window() : nullptr;
+    return Owner ? Owner->windowHandle() : W;
+  }
+  return W;
+}
+
 class TInputGate : public QObject {
 public:
   void Block(QWidget* Window, bool On) {
@@ -94,6 +107,7 @@ private:
     Qt::MouseButtons Down;  // the buttons down when the block began: their release goes through
   };
   TBlocked* Find(const QWindow* W) const {
+    W = OwnerOf(W);
     if (!W) return nullptr;
     for (const TBlocked& b : FBlocked)
       if (b.Window && b.Window->windowHandle() == W) return const_cast<TBlocked*>(&b);
@@ -117,3 +131,12 @@ void BlockQtWindowInput(QWidget* Window, bool Block) {
 }
 
 bool QtWindowInputBlocked(const QWindow* Window) { return qApp && Gate().Blocked(Window); }
+
+QWindow* QtBlockedKeyWindow() {
+  if (!qApp) return nullptr;
+  // A pop-up that is open has the keyboard (it grabbed it), whichever window has the focus.
+  QWidget* Popup = QApplication::activePopupWidget();
+  QWindow* Keys = Popup ? Popup->windowHandle() : QGuiApplication::focusWindow();
+  if (!Keys || !Gate().Blocked(Keys)) return nullptr;
+  return const_cast<QWindow*>(OwnerOf(Keys));
+}

@@ -18,4 +18,8 @@ UINT MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers m);
 // release of a button that was down when the block began.  Keys typed at a blocked window are
 // held by the key relay and handed on once it is unblocked (see qt_modal_keys.cpp).
 void BlockQtWindowInput(QWidget* Window, bool Block);
+// A pop-up (a menu) takes input as the window it belongs to.
 bool QtWindowInputBlocked(const QWindow* Window);
+// The window that takes no input while it has the keyboard (itself or through a pop-up of its
+// that is open); nullptr when the window that has the keyboard takes input.
+QWindow* QtBlockedKeyWindow();

@@ -96,11 +96,9 @@ private:
     }
   }
 
-  // The window that has the keyboard when it takes no input (the program waits).
-  static QWindow* BlockedFocus() {
-    QWindow* focus = QGuiApplication::focusWindow();
-    return focus && QtWindowInputBlocked(focus) ? focus : nullptr;
-  }
+  // The window that has the keyboard when it takes no input (the program waits), also when a
+  // menu of its that is open has the keyboard.
+  static QWindow* BlockedFocus() { return QtBlockedKeyWindow(); }
 
   // The keys held go to the window that has the keyboard now, through the X server, so that
   // they come in order before any key typed afterwards.

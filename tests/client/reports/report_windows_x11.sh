@@ -8,8 +8,9 @@
 # grid 3, each exported through its Print window as CSV and compared with the database; the print
 # window of the rich text (exported as HTML, its preview on paper and on labels, its Printer
 # Setup), of the address
-# memos (exported as RTF) and of a barcode label; the About box.  A screenshot of every window is
-# saved.
+# memos (exported as RTF) and of a barcode label; the About box; Alt+R, Right, Enter typed at the
+# open menu while the idle refresh's request waits run the quick order report once it is answered.
+# A screenshot of every window is saved.
 # Usage: report_windows_x11.sh SOURCE_DIR BUILD_DIR MAKE_REPORT_DATABASE OUTPUT_FOLDER
 set -euo pipefail
 src="$1" bin="$2" make_db="$3" out="$4"
@@ -334,6 +335,32 @@ drawn "$out/about.png" "$w"
 geometry "$w"
 xdotool mousemove $((X + 250)) $((Y + 128)) click 1
 gone '^About$'
+
+# ---- Alt+R, Right, Enter typed at the open "Report and View" menu while the idle refresh's
+# request waits (the server's resident instance stopped): the menu greys meanwhile, and the keys
+# are held and run the quick order report once the request is answered ----
+resident=$(pgrep -o -f "^$R/Data/database/qnserver.exe") || fail "the server's resident instance does not run"
+menu_greyed() { ! screen_dark "$mx" "$my" "$mw" 20 200; }
+menu_bar_enabled
+# The refresh comes after 30 seconds without input: typed into the header's seconds box.
+xdotool mousemove $((mx + 596)) $((my + 63)) click 1
+xdotool key ctrl+a
+xdotool type 30
+xdotool key Tab
+trap 'kill -CONT "$resident" 2> /dev/null; stop_client' EXIT
+kill -STOP "$resident"
+before=$(visible)
+xdotool key alt+r
+new_window "$before" > /dev/null || fail "the menu alt+r did not open"
+x11_poll 90 "the idle refresh's request to lock the window" menu_greyed || fail "no idle refresh came with the menu open"
+shot "$out/menu_while_waiting.png" "$mx" "$my" "$mw" 200
+xdotool key Right Return
+kill -CONT "$resident"
+trap stop_client EXIT
+w=$(window "Quick Quantity Report") || fail "Alt+R, Right, Enter typed while a request waited ran no quick order report"
+geometry "$w"
+report_button 350
+gone '^Quick Quantity Report$'
 
 # ---- Close ----
 xdotool mousemove $((mx + 596)) $((my + 33)) click 1

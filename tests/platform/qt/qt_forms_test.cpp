@@ -186,6 +186,8 @@ TEST(QtForms, AMenuItemChangedInPlaceShowsItsNewState) {
   ASSERT_EQ(peer->MenuBar()->actions()[0], editAction);
   EXPECT_EQ(editAction->text(), "&Change");
   EXPECT_FALSE(editAction->isEnabled());
+  // Its menu, should it be open, still takes the keys handed to it once the program waits no more.
+  EXPECT_TRUE(editAction->menu()->isEnabled());
   EXPECT_EQ(editAction->menu()->actions()[1], lookAction);
   edit->SetEnabled(true);
   EXPECT_TRUE(editAction->isEnabled());
