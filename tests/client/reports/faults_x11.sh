@@ -236,8 +236,7 @@ gone '^Email$'
 fi
 
 # ---- Close ----
-xdotool mousemove $((mx + 596)) $((my + 33)) click 1
-client_closed
+close_client 596 33
 x11_kill "$smtp"
 trap - EXIT
 [ "$problems" -eq 0 ] || { echo "FAIL: $problems fault(s) found; screenshots in $out" >&2; exit 1; }

@@ -50,6 +50,5 @@ geometry "$w"
 xdotool mousemove $((X + WIDTH / 2 + 135)) $((Y + HEIGHT - 45)) click 1
 gone '^History \(All Records\)$'
 geometry "$main"
-xdotool mousemove $((X + 596)) $((Y + 33)) click 1
-client_closed
+mx=$X my=$Y close_client 596 33
 echo "find_x11: typed, Find Next and Cancel reach the Find window of the grid data summary; screenshots in $out"

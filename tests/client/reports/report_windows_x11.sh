@@ -363,6 +363,5 @@ report_button 350
 gone '^Quick Quantity Report$'
 
 # ---- Close ----
-xdotool mousemove $((mx + 596)) $((my + 33)) click 1
-client_closed
+close_client 596 33
 echo "report_windows_x11: reminders, quick order and value reports, grid data summary, print window of text, address and barcode label, About; screenshots in $out"

@@ -71,8 +71,7 @@ gone '^Scan Barcode$'
 
 # ---- Close; the database file holds the new stock and nothing else changed ----
 geometry "$main"
-xdotool mousemove $((X + 596)) $((Y + 33)) click 1
-client_closed
+mx=$X my=$Y close_client 596 33
 "$make_db" --dump "$out/R/Data/database/Test.qnd" > "$out/records_after.txt"
 /usr/bin/python3 - "$out/records.txt" "$out/records_after.txt" "$add_code" <<'PY' || fail "the stock in the database is not what the scans made"
 import sys

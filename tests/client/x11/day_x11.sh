@@ -24,16 +24,6 @@ printf '[SETTINGS]\r\nMailServer=127.0.0.1\r\nMailPort=%s\r\nSenderEmail=me@exam
   "$smtp_port" > "$out/config/QuillonClient.ini"
 stop_smtp() { x11_kill "$smtp"; }
 
-# closes PATTERN X Y: a click at X Y closes the window, given again when it came too early.
-closes() {
-  local attempt
-  for attempt in 1 2 3; do
-    xdotool mousemove "$2" "$3" click 1
-    x11_poll 4 "the window '$1' to close" not_shown "$1" && return 0
-    echo "day_x11: '$1' still open (attempt $attempt), trying again" >&2
-  done
-  fail "the window '$1' did not close"
-}
 # centred NAME: the window last measured sits in the middle of the 1280 x 1024 screen (a
 # screenshot of the whole screen is kept).
 centred() {
@@ -155,7 +145,7 @@ for value in "Spring" "2" "Acme" "5"; do
   xdotool key Return
   row=$((row + 1))
 done
-closes '^Edit$' $((ex + 285)) $((ey + 302))
+closes '^Edit$' xdotool mousemove $((ex + 285)) $((ey + 302)) click 1
 shows "$out/grid_line.png" $((mx + 10)) $((my + 100)) 320 46 150 || fail "the grid line does not show"
 settled "$out/grid_line.png" $((mx + 10)) $((my + 100)) 320 46 || fail "the grid line did not settle"
 step "grid line added"
@@ -188,7 +178,7 @@ gone '^Scan Code$'
 takes_keys "$w"  # the keyboard back in the barcode editor once the box has gone
 shows "$out/barcode_value.png" $((bx + 142)) $((by + 98)) 196 17 20 || fail "the scanned code is not in the barcode box"
 drawn "$out/barcode_editor.png" "$w"
-closes '^Edit Barcode$' $((bx + 480)) $((by + 325))
+closes '^Edit Barcode$' xdotool mousemove $((bx + 480)) $((by + 325)) click 1
 shows "$out/barcode_field.png" $((mx + 498)) $((my + 370)) 100 12 20 || fail "the scanned code is not in the barcode field"
 # Escape closes the barcode editor and leaves the field as it was, with the keyboard.
 opens '^Edit Barcode$' at 555 369
@@ -216,7 +206,7 @@ pdftotext -layout "$out/labels.pdf" "$out/labels.txt"
 for text in "Ann Example" "Quay 7" "Antwerp" "Bob Sample" "Hill Road 1" "Leuven"; do
   grep -q "$text" "$out/labels.txt" || fail "'$text' is not on the labels"
 done
-closes '^Print All Records$' $((px + 708)) $((py + 527))
+closes '^Print All Records$' xdotool mousemove $((px + 708)) $((py + 527)) click 1
 step "labels printed"
 
 # ---- The addresses mailed to the loopback mail server ----
@@ -240,7 +230,7 @@ for name in sorted(glob.glob(sys.argv[1] + "/*.eml")):
     to.add(m["To"])
 assert to == {"ann@example.com"}, to
 PY
-closes '^Email$' $((ox + 510)) $((oy + 396))
+closes '^Email$' xdotool mousemove $((ox + 510)) $((oy + 396)) click 1
 step "addresses mailed"
 
 # ---- The main window's menus, and the report windows they open ----
@@ -268,7 +258,7 @@ visit() {
     x11_poll 4 "'$title' to close" not_shown "^$title\$" && return 0
     fail "Escape did not close '$title'"
   fi
-  closes "^$title\$" $((X + cx)) $((Y + cy))
+  closes "^$title\$" xdotool mousemove $((X + cx)) $((Y + cy)) click 1
 }
 visit "Record Print" record_print 180 14 menu_click 162 7 2  # Report and View > Quick Record Print
 # The grid's summary window, from the grid page's "Summary".
@@ -277,7 +267,7 @@ opens '^Data Summary$' at 580 285
 w=$(the_window '^Data Summary$')
 drawn "$out/data_summary.png" "$w"
 geometry "$w"
-closes '^Data Summary$' $((X + 436)) $((Y + 409))
+closes '^Data Summary$' xdotool mousemove $((X + 436)) $((Y + 409)) click 1
 details_page
 step "menus and report windows"
 
@@ -387,8 +377,8 @@ pdftotext -layout "$out/quick_report.pdf" "$out/quick_report.txt"
 grep -q "Name  *Maker  *Price Paid" "$out/quick_report.txt" || fail "the report's columns are not printed"
 grep -q "Gold Watch  *Bolt  *250" "$out/quick_report.txt" || fail "the first record is not on the report"
 grep -q "Silver Clock  *Cogs  *120" "$out/quick_report.txt" || fail "the second record is not on the report"
-closes '^Report$' $((qx + 704)) $((qy + 539))
-closes '^Search Results$' $((rx + 286)) $((ry + 14))
+closes '^Report$' xdotool mousemove $((qx + 704)) $((qy + 539)) click 1
+closes '^Search Results$' xdotool mousemove $((rx + 286)) $((ry + 14)) click 1
 step "quick report printed"
 
 # ---- After the report and the results window's close every window still takes clicks ----
@@ -397,12 +387,12 @@ search=$(the_window '^Search$')
 raised "$search" $((sx + (sw - 560) / 2 + 54)) $((sy + sh - 177 + 45))
 opens '^Search Results$' xdotool mousemove $((sx + (sw - 560) / 2 + 54)) $((sy + sh - 177 + 45)) click 1
 last '^Search Results$'
-closes '^Search Results$' $((X + 286)) $((Y + 14))
+closes '^Search Results$' xdotool mousemove $((X + 286)) $((Y + 14)) click 1
 # A modal window opened afterwards: the search window's "Report" opens the setup, whose
 # "Cancel" closes it.
 opens '^Report Setup$' xdotool mousemove $((sx + 140)) $((sy + 14)) click 1
 last '^Report Setup$'
-closes '^Report Setup$' $((X + 366)) $((Y + 323))
+closes '^Report Setup$' xdotool mousemove $((X + 366)) $((Y + 323)) click 1
 # The main window: a click on a notebook tab shows that page.
 raised "$main" $((mx + 160)) $((my + 92))
 parts_page  # (it fails when the page does not show)

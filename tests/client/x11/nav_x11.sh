@@ -235,8 +235,7 @@ shot "$out/resized_small.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 
 # ---- Close: the record is saved; the database holds the choice and the removal ----
 geometry "$main"
-xdotool mousemove $((X + 596)) $((Y + 33)) click 1
-client_closed
+mx=$X my=$Y close_client 596 33
 "$make_db" --dump "$R/Data/database/Test.qnd" > "$out/database.txt"
 first=$(head -1 "$out/database.txt")
 fifth=$(grep -P '\tRecord 5 Gold\t' "$out/database.txt" | cut -f1)
