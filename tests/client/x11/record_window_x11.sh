@@ -489,9 +489,14 @@ submenu_click $report_x 4 0 2
 w=$(window 'Parts \(Search List Records\)') || fail "Grid 4 Summary's Search List Records opened no window"
 painted "$w"
 geometry "$w"
-shot "$out/grid4_search_list.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
-rows=$(text_rows "$out/grid4_search_list.png" 88 22 80 300)   # the Record Name column
-[ "$rows" -eq 3 ] || fail "Grid 4 Summary of the search list shows $rows lines, not the listed record's three"
+# The window paints before its rows come from the server: they are waited for.
+grid4_rows_listed() {
+  shot "$out/grid4_search_list.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+  rows=$(text_rows "$out/grid4_search_list.png" 88 22 80 300)   # the Record Name column
+  [ "$rows" -eq 3 ]
+}
+x11_poll 30 "the listed record's three lines" grid4_rows_listed ||
+  fail "Grid 4 Summary of the search list shows $rows lines, not the listed record's three"
 # Closed by the key Escape.
 takes_keys "$w"
 xdotool key Escape
