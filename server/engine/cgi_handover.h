@@ -10,8 +10,8 @@
 //   <base>_C_<id>_out       the reply, whole
 //   <base>_C_<id>_out.part  a reply larger than a piece while the resident writes it
 // and of the program: <base>_S the queue, <base>_S_bell the resident's doorbell desk (a
-// listening socket file), <base>_S_token and <base>_S_lock its single-instance token, anchored by
-// a lock on the program folder itself (so one resident serves the folder whatever becomes of
+// listening socket file) and <base>_S_token its single-instance token, anchored by a lock on
+// "<program>.lock" beside the program (so one resident serves the folder whatever becomes of
 // Temp; a resident holds its folder and queue open, and one whose folder or queue was made anew
 // takes nothing from them, ends, and starts its successor when requests wait there).  An owner
 // has no file of its own to be rung at: it connects to the desk, names its request file (upper
@@ -153,7 +153,7 @@ inline constexpr unsigned ProfileStartPauseMs = 200;
 inline constexpr unsigned StaleQueuePauseMs = 300;
 // The resident.
 inline constexpr unsigned ResidentPollMs = 50;
-// A resident started while the program folder is held and no resident answers at the token (one
+// A resident started while the token's lock is held and no resident answers at the token (one
 // killed a moment ago lets go only as its process ends) tries for it this long before it ends.
 inline constexpr unsigned TokenWaitMs = 300;
 inline constexpr int HeartbeatSeconds = 5;
@@ -207,7 +207,6 @@ public:
   // What was mended in the folder when it was found open to others; empty when nothing was.
   const std::string& Mended() const { return FMended; }
   const std::string& Folder() const { return FFolder; }
-  const std::string& ProgramFolder() const { return FProgramFolder; }
   const std::string& ProgramFileName() const { return FProgramFileName; }
   std::string Base() const { return FFolder + "/" + FProgramFileName; }
   std::string QueueFile() const { return Base() + "_S"; }

@@ -92,8 +92,8 @@ void HandoverEnd() {
   if (gStdEngine) gStdEngine->CloseBell();
   if (gToken) gToken->Release();
   // A resident whose hand-over was made anew starts its successor for the requests queued there,
-  // now that it has let go of the program folder (and, before this step, of its databases): the
-  // CGI processes of those requests found this resident holding the program folder, and the one
+  // now that it has let go of the token's lock (and, before this step, of its databases): the
+  // CGI processes of those requests found this resident holding the lock, and the one
   // each of them started ended at once.
   if (resident && !intact && FileExists(Files().QueueFile()))
     StartResidentInstance(ParamCount() > 0 ? std::vector<std::string>{ParamStr(1)} : std::vector<std::string>());
@@ -285,7 +285,7 @@ void StartResidentInstance(const std::vector<std::string>& Args) {
 namespace {
 
 // The resident's token.  Another resident that answers at it holds it: this one ends at once.  One
-// that was killed a moment ago lets go of the program folder only as its process ends, and the CGI
+// that was killed a moment ago lets go of the lock only as its process ends, and the CGI
 // process that started this one starts no other: while none answers, the token is tried for a
 // moment (TokenWaitMs) before this one gives way.
 bool AcquireToken() {
@@ -408,7 +408,7 @@ private:
   // queued, and no resident runs the queue (it died, or was killed before it took this entry): one
   // is started, which adopts the waiting entries.  Only one since this process last saw a resident
   // alive (or, at first, when it started none while queueing): however long no resident can start
-  // (each one started ends at once while another resident holds the program folder), a waiting
+  // (each one started ends at once while another resident holds the token's lock), a waiting
   // process starts at most one, and a resident that dies with entries waiting is replaced by the
   // first of those that see it gone.
   void StartResidentForQueued() {
@@ -607,7 +607,7 @@ void TCGIStdEngine::EndUnlessHandoverIntact() {
   // A queue removed, or a folder or queue made anew under the names (Temp emptied or renamed
   // meanwhile), is no longer this resident's: it has taken nothing from them (every take and
   // finish opens only the held queue), writes its databases and ends, and only then may another
-  // start (the program folder's lock); it starts that one itself when requests wait in a new
+  // start (the token's lock); it starts that one itself when requests wait in a new
   // queue (HandoverEnd).
   if (ResidentHandoverIntact()) return;
   if (gHeld.Held() && FileExists(Files().QueueFile()))
